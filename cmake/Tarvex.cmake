@@ -1,0 +1,33 @@
+# Shared settings and helpers for the project's modules, tests, benchmarks and fuzz targets.
+
+add_compile_options(-Wall -Wextra)
+if(TARVEX_SANITIZE)
+  add_compile_options(-fsanitize=${TARVEX_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=${TARVEX_SANITIZE})
+endif()
+
+# tarvex_module(NAME DEPS dep...): a library from NAME/src/*.cpp with public headers in NAME/include.
+function(tarvex_module name)
+  cmake_parse_arguments(M "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+                                     PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
+endfunction()
+
+# tarvex_test(NAME SOURCES src... LIBS lib... [LABELS label...]): a GoogleTest program whose
+# tests are registered one by one with ctest. The labels join into one ("unit" unless LABELS
+# says otherwise; "unit threaded" gives "unit-threaded"), because the test discovery carries a
+# single property value; ctest -L takes a regular expression, so -L threaded selects every
+# program that also runs under ThreadSanitizer and -L unit every unit-test program.
+function(tarvex_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT T_LABELS)
+    set(T_LABELS unit)
+  endif()
+  list(JOIN T_LABELS "-" label)
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} tarvex_test_support GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} PROPERTIES LABELS "${label}" DISCOVERY_TIMEOUT 60)
+endfunction()

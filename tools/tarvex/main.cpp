@@ -1,0 +1,14 @@
+// tarvex: the command-line tool of the client core.
+
+#include <CLI/CLI.hpp>
+
+int main(int argc, char** argv) {
+    CLI::App app{"tarvex: content update, asset loading and content tools of the client core"};
+    app.require_subcommand(0, 1);
+    app.set_version_flag("--version", "tarvex 0.1");
+    CLI11_PARSE(app, argc, argv);
+    if (argc == 1) {
+        std::fputs(app.help().c_str(), stdout);
+    }
+    return 0;
+}
