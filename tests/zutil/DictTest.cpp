@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "zutil/Dict.h"
+#include "zutil/LockDict.h"
+#include "zutil/ZRow.h"
+
+using QX::Dict;
+
+namespace {
+
+template <typename Map>
+std::vector<std::pair<std::string, int>> Pairs(const Map& map) {
+    return {map.begin(), map.end()};
+}
+
+using P = std::vector<std::pair<std::string, int>>;
+
+}  // namespace
+
+TEST(DictTest, EnumeratesInInsertionOrderAndReplacedKeyKeepsItsPlace) {
+    Dict<std::string, int> dict;
+    EXPECT_EQ(dict.Count(), 0u);
+    EXPECT_TRUE(Pairs(dict._data).empty());
+
+    dict.Add("c", 1);
+    dict.Add("a", 2);
+    dict.Add("b", 3);
+    dict.Add("a", 20);
+    EXPECT_EQ(Pairs(dict._data), (P{{"c", 1}, {"a", 20}, {"b", 3}}));
+    EXPECT_EQ(dict.Count(), 3u);
+    EXPECT_EQ(dict["a"], 20);
+}
+
+TEST(DictTest, RemoveKeepsTheOrderOfTheRestAndLookUpsStayRight) {
+    Dict<std::string, int> dict;
+    for (int i = 0; i < 6; ++i) dict.Add("k" + std::to_string(i), i);
+    EXPECT_TRUE(dict.Remove("k1"));
+    EXPECT_TRUE(dict.Remove("k4"));
+    EXPECT_FALSE(dict.Remove("k4"));
+    EXPECT_EQ(Pairs(dict._data), (P{{"k0", 0}, {"k2", 2}, {"k3", 3}, {"k5", 5}}));
+    // Every key after a removed one is still found with its own value.
+    for (int i : {0, 2, 3, 5}) EXPECT_EQ(dict["k" + std::to_string(i)], i);
+    EXPECT_FALSE(dict.ContainsKey("k1"));
+
+    dict.Add("k1", 10);  // a key added again goes last
+    dict.Add("k5", 50);
+    EXPECT_EQ(Pairs(dict._data), (P{{"k0", 0}, {"k2", 2}, {"k3", 3}, {"k5", 50}, {"k1", 10}}));
+}
+
+TEST(DictTest, AbsentKeyGivesNothing) {
+    Dict<int, std::string> dict;
+    dict.Add(7, "seven");
+    EXPECT_EQ(dict[7], "seven");
+    EXPECT_EQ(dict[8], std::nullopt);
+    std::string out = "untouched";
+    EXPECT_FALSE(dict.TryGet(8, out));
+    EXPECT_EQ(out, "untouched");
+    EXPECT_TRUE(dict.TryGet(7, out));
+    EXPECT_EQ(out, "seven");
+    EXPECT_TRUE(dict.ContainsKey(7));
+    EXPECT_FALSE(dict.ContainsKey(8));
+
+    dict.Clear();
+    EXPECT_EQ(dict.Count(), 0u);
+    EXPECT_EQ(dict[7], std::nullopt);
+    dict.Add(8, "eight");  // usable after Clear
+    EXPECT_EQ(dict[8], "eight");
+}
+
+TEST(DictTest, LockDictBasics) {
+    QX::LockDict<std::string, int> dict;
+    EXPECT_EQ(dict.Count(), 0u);
+    dict.Add("b", 1);
+    dict.Add("a", 2);
+    dict.Add("b", 3);
+    EXPECT_EQ(Pairs(dict._data), (P{{"b", 3}, {"a", 2}}));
+    int out = 0;
+    EXPECT_TRUE(dict.TryGet("b", out));
+    EXPECT_EQ(out, 3);
+    EXPECT_FALSE(dict.TryGet("z", out));
+    EXPECT_TRUE(dict.ContainsKey("a"));
+    dict._data.clear();
+    EXPECT_FALSE(dict.ContainsKey("a"));
+    dict.Add("c", 4);
+    dict.Clear();
+    EXPECT_EQ(dict.Count(), 0u);
+}
+
+TEST(DictTest, ZRowHoldsItsThreeValues) {
+    QX::ZRow<std::string, int, std::vector<int>> row("key", 5, {1, 2});
+    EXPECT_EQ(row.K, "key");
+    EXPECT_EQ(row.V, 5);
+    EXPECT_EQ(row.V2, (std::vector<int>{1, 2}));
+}

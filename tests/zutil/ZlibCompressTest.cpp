@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "zutil/ZlibCompress.h"
+
+using QX::Bytes;
+using QX::ZlibCompress;
+
+namespace {
+
+Bytes RandomBytes(size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    Bytes bytes(size);
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+    return bytes;
+}
+
+Bytes TextBytes(size_t size) {
+    static const char* words[] = {"load ", "bundle ", "texture ", "ok\n", "error 404 ", "[info] ", "cache "};
+    std::mt19937 random(7);
+    Bytes bytes;
+    while (bytes.size() < size) {
+        std::string word = words[random() % 7];
+        bytes.insert(bytes.end(), word.begin(), word.end());
+    }
+    bytes.resize(size);
+    return bytes;
+}
+
+Bytes Of(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// A stream in another format or with other settings, made with zlib directly.
+Bytes Deflate(const Bytes& data, int windowBits, const std::string& dictionary = "") {
+    z_stream s{};
+    EXPECT_EQ(deflateInit2(&s, 6, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    if (!dictionary.empty())
+        deflateSetDictionary(&s, reinterpret_cast<const Bytef*>(dictionary.data()), static_cast<uInt>(dictionary.size()));
+    Bytes out(deflateBound(&s, data.size()) + 32);
+    s.next_in = const_cast<Bytef*>(data.data());
+    s.avail_in = static_cast<uInt>(data.size());
+    s.next_out = out.data();
+    s.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&s, Z_FINISH), Z_STREAM_END);
+    out.resize(s.total_out);
+    deflateEnd(&s);
+    return out;
+}
+
+}  // namespace
+
+TEST(ZlibCompressTest, RoundTrips) {
+    struct Case {
+        const char* name;
+        Bytes data;
+    };
+    const Case cases[] = {
+        {"empty", {}},
+        {"one byte", {0x42}},
+        {"small text", Of("The quick brown fox jumps over the lazy dog")},
+        {"1 MiB text", TextBytes(1 << 20)},
+        {"1 MiB zeros (output far larger than input)", Bytes(1 << 20, 0)},
+        {"1 MiB incompressible", RandomBytes(1 << 20, 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes packed = ZlibCompress::CompressBytes(c.data);
+        ASSERT_GE(packed.size(), 2u);
+        EXPECT_EQ((packed[0] * 256 + packed[1]) % 31, 0) << "not a zlib stream header";
+        auto unpacked = ZlibCompress::DecompressBytes(packed);
+        ASSERT_TRUE(unpacked.has_value());
+        EXPECT_EQ(*unpacked, c.data);
+
+        // The stream is plain zlib: zlib itself reads it back.
+        Bytes check(c.data.size() + 1);
+        uLongf checkSize = check.size();
+        ASSERT_EQ(uncompress(check.data(), &checkSize, packed.data(), packed.size()), Z_OK);
+        check.resize(checkSize);
+        EXPECT_EQ(check, c.data);
+    }
+    EXPECT_LT(ZlibCompress::CompressBytes(TextBytes(1 << 20)).size(), (1u << 20) / 3);
+}
+
+TEST(ZlibCompressTest, ReadsStreamsMadeByOtherZlibWriters) {
+    Bytes data = TextBytes(100000);
+    auto unpacked = ZlibCompress::DecompressBytes(Deflate(data, 15));
+    ASSERT_TRUE(unpacked.has_value());
+    EXPECT_EQ(*unpacked, data);
+}
+
+TEST(ZlibCompressTest, BadInputGivesNothing) {
+    Bytes data = TextBytes(5000);
+    Bytes good = ZlibCompress::CompressBytes(data);
+    Bytes badCheck(good.begin(), good.end() - 1);
+    badCheck.push_back(good.back() ^ 1);
+    Bytes trailing = good;
+    trailing.push_back(0);
+    Bytes corrupt = good;
+    corrupt[good.size() / 2] ^= 0xFF;
+
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"empty", {}},
+        {"gzip format", Deflate(data, 31)},
+        {"raw deflate", Deflate(data, -15)},
+        {"preset dictionary", Deflate(data, 15, "load bundle texture")},
+        {"bad check value", badCheck},
+        {"corrupt data", corrupt},
+        {"bytes after the stream", trailing},
+        {"header only", {0x78, 0x9C}},
+    };
+    for (const auto& c : cases) EXPECT_FALSE(ZlibCompress::DecompressBytes(c.bytes).has_value()) << c.name;
+
+    for (size_t length = 0; length < good.size(); ++length) {
+        Bytes truncated(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(length));
+        EXPECT_FALSE(ZlibCompress::DecompressBytes(truncated).has_value()) << "truncated to " << length;
+    }
+    for (unsigned seed = 0; seed < 200; ++seed)
+        EXPECT_FALSE(ZlibCompress::DecompressBytes(RandomBytes(1 + seed * 7, seed)).has_value()) << "seed " << seed;
+}
