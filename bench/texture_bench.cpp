@@ -1,0 +1,109 @@
+// PNG decoding through Texture2D::LoadImage against libpng's own simplified reader (the
+// png_image API, straight into a buffer) on the same 2048x2048 picture. The program prints the
+// ratio of the texture's time to libpng's (goal: at most 1.05).
+
+#include <benchmark/benchmark.h>
+#include <png.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/Assets.h"
+#include "engine/Codecs.h"
+#include "engine/Frame.h"
+
+namespace {
+
+constexpr int kSide = 2048;
+
+// Smooth gradients with a little noise, as a photograph or a painted texture has: PNG
+// compresses it to a fraction, and the decoder works through every filter kind.
+const std::vector<std::uint8_t>& Picture() {
+    static const std::vector<std::uint8_t> png = [] {
+        Engine::Image image;
+        image.width = image.height = kSide;
+        image.rgba.resize(static_cast<size_t>(kSide) * kSide * 4);
+        std::mt19937 random(7);
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
+                auto* p = &image.rgba[(static_cast<size_t>(y) * kSide + static_cast<size_t>(x)) * 4];
+                const unsigned noise = random() % 8;
+                p[0] = static_cast<std::uint8_t>(x / 8 + noise);
+                p[1] = static_cast<std::uint8_t>(y / 8 + noise);
+                p[2] = static_cast<std::uint8_t>((x + y) / 16);
+                p[3] = static_cast<std::uint8_t>(255 - (x ^ y) % 32);
+            }
+        return Engine::EncodePng(image);
+    }();
+    return png;
+}
+
+void TextureLoadImage(benchmark::State& state) {
+    const auto& png = Picture();
+    auto texture = Engine::Texture2D::Create(0, 0, "bench");
+    for (auto _ : state) {
+        if (!texture->LoadImage(png)) state.SkipWithError("LoadImage failed");
+        benchmark::DoNotOptimize(texture->image().rgba.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSide * kSide * 4);
+    Engine::ResetForTests();
+}
+
+void LibpngSimplifiedRead(benchmark::State& state) {
+    const auto& png = Picture();
+    for (auto _ : state) {
+        png_image image;
+        std::memset(&image, 0, sizeof image);
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) state.SkipWithError(image.message);
+        image.format = PNG_FORMAT_RGBA;
+        std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[PNG_IMAGE_SIZE(image)]);
+        if (!png_image_finish_read(&image, nullptr, buffer.get(), 0, nullptr)) state.SkipWithError(image.message);
+        benchmark::DoNotOptimize(buffer.get());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSide * kSide * 4);
+}
+
+BENCHMARK(TextureLoadImage)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(LibpngSimplifiedRead)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+// Keeps the least time per iteration of every benchmark over its repetitions (the least
+// disturbed by other work on the machine), to print the ratio after the run.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> perIteration;
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.iterations <= 0) continue;
+            const double t = run.real_accumulated_time / static_cast<double>(run.iterations);
+            auto [it, added] = perIteration.emplace(run.run_name.function_name, t);
+            if (!added && t < it->second) it->second = t;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto& t = reporter.perIteration;
+    auto ours = t.find("TextureLoadImage");
+    auto reference = t.find("LibpngSimplifiedRead");
+    if (ours != t.end() && reference != t.end() && reference->second > 0)
+        std::printf("PNG %dx%d (%zu bytes): Texture2D::LoadImage %.2f ms, libpng %.2f ms: %.3fx libpng's time "
+                    "(goal: at most 1.05)\n",
+                    kSide, kSide, Picture().size(), ours->second * 1e3, reference->second * 1e3,
+                    ours->second / reference->second);
+    benchmark::Shutdown();
+    return 0;
+}

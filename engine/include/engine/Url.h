@@ -1,0 +1,25 @@
+#pragma once
+// URL forms of files and web addresses, as bundles and web requests accept them.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Engine::Url {
+
+// "file:..." (the scheme in any case).
+bool IsFileUrl(std::string_view url);
+// "http://..." or "https://..." (the scheme in any case).
+bool IsHttpUrl(std::string_view url);
+
+// The file-system path of a file URL, percent escapes decoded: "file:///a/b%20c" and
+// "file://localhost/a/b%20c" give "/a/b c", "file:///C:/x" gives "C:/x". A '%' that starts no
+// valid escape stays as it is (file URLs are often made by joining a prefix and a plain path).
+// None for another URL, another host, or an escape of the NUL character.
+std::optional<std::string> FileUrlToPath(std::string_view url);
+
+// The file URL of an absolute path ("/a/b c" gives "file:///a/b%20c"): everything but
+// unreserved characters and '/' is percent-escaped.
+std::string PathToFileUrl(std::string_view path);
+
+}  // namespace Engine::Url

@@ -1,0 +1,140 @@
+// "tarvex bundle build" and "tarvex bundle list", run as the separate program they are.
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "AssetTest.h"
+#include "engine/Url.h"
+
+#ifndef TARVEX_TOOL
+#error "TARVEX_TOOL must name the tarvex program"
+#endif
+
+namespace AssetTests {
+namespace {
+
+using testing::ElementsAreArray;
+using testing::HasSubstr;
+
+struct RunResult {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+std::string Quote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+class BundleToolTest : public AssetTest {
+protected:
+    RunResult Run(const std::vector<std::string>& args) {
+        std::string command = Quote(TARVEX_TOOL);
+        for (const auto& a : args) command += " " + Quote(a);
+        command += " >" + Quote(dir / "out.txt") + " 2>" + Quote(dir / "err.txt");
+        const int status = std::system(command.c_str());
+        RunResult result;
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.out = TestSupport::ReadFile(dir / "out.txt");
+        result.err = TestSupport::ReadFile(dir / "err.txt");
+        return result;
+    }
+
+    void Write(const std::string& relative, const std::string& content) {
+        TestSupport::WriteFile(std::filesystem::path(source) / relative, content);
+    }
+
+    // The fixture bundle's assets as source files, with two files that are no assets.
+    void WriteSources() {
+        Write("ui/icon.png", AsText(Engine::EncodePng(Pattern(6, 4))));
+        Write("ui/photo.jpg", AsText(Engine::EncodeJpeg(Quadrants(), 95)));
+        Write("ui/icon.sprite.txtpb", IconSprite);
+        Write("UI/Glow.shader.txtpb", GlowShader);
+        Write("ui/glow.material.txtpb", GlowMaterial);
+        Write("ui/plain.material.txtpb", PlainMaterial);
+        Write("cfg/units.json", "{\"units\": 3}");
+        Write("audio/click.wav", AsText(Engine::EncodeWav16(Tone())));
+        Write("fx/spin.clip.txtpb", SpinClip);
+        Write("fx/spin.controller.txtpb", "");
+        Write("fx/quad.mesh.txtpb", QuadMesh);
+        Write("ui/panel.template.txtpb", PanelTemplate);
+        Write("bdt/map1.tree.txtpb", MapTree);
+        Write("notes.md", "not an asset");
+        Write(".cache/ignored.png", "hidden");
+    }
+
+    std::string source = dir / "source folder";
+    std::string output = dir / "out dir/ui bundle.ab";
+};
+
+TEST_F(BundleToolTest, BuildsAFolderThatListsAndOpensByPathAndUrl) {
+    WriteSources();
+    std::filesystem::create_directories(std::filesystem::path(output).parent_path());
+    auto built = Run({"bundle", "build", source, "-o", output, "--main", "ui/panel"});
+    ASSERT_EQ(built.exitCode, 0) << built.err;
+    EXPECT_THAT(built.err, HasSubstr("notes.md"));
+    EXPECT_THAT(built.err, testing::Not(HasSubstr("ignored")));
+    EXPECT_THAT(built.out, HasSubstr("13 assets"));
+
+    auto listed = Run({"bundle", "list", output});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    // In the order of the files' relative paths (byte order: capitals first).
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"shader", "UI/Glow"},      {"sound", "audio/click"}, {"tree", "bdt/map1"},      {"text", "cfg/units"},
+        {"mesh", "fx/quad"},        {"clip", "fx/spin"},      {"controller", "fx/spin"}, {"material", "ui/glow"},
+        {"texture", "ui/icon"},     {"sprite", "ui/icon"},    {"template", "ui/panel"},  {"texture", "ui/photo"},
+        {"material", "ui/plain"},
+    };
+    std::istringstream lines(listed.out);
+    std::vector<std::string> names;
+    size_t row = 0;
+    for (std::string line; std::getline(lines, line); ++row) {
+        ASSERT_LT(row, expected.size()) << line;
+        std::istringstream fields(line);
+        std::string kind, name, size, mark;
+        std::getline(fields, kind, '\t');
+        std::getline(fields, name, '\t');
+        std::getline(fields, size, '\t');
+        std::getline(fields, mark, '\t');
+        EXPECT_EQ(kind, expected[row].first) << line;
+        EXPECT_EQ(name, expected[row].second) << line;
+        EXPECT_GT(std::stoul(size), 0u) << line;
+        EXPECT_EQ(mark, name == "ui/panel" ? "main" : "") << line;
+        names.push_back(name);
+    }
+    EXPECT_EQ(row, expected.size());
+
+    for (const std::string& at : {output, Engine::Url::PathToFileUrl(output)}) {
+        std::string error;
+        auto bundle = Engine::AssetBundle::LoadFromFile(at, &error);
+        ASSERT_TRUE(bundle) << at << ": " << error;
+        EXPECT_THAT(bundle->GetAllAssetNames(), ElementsAreArray(names));
+        auto panel = Engine::RefCast<Engine::ObjectTemplate>(bundle->mainAsset());
+        ASSERT_TRUE(panel);
+        auto glow = bundle->LoadAsset<Engine::Material>("ui/glow");
+        EXPECT_EQ(glow->GetTexture("_MainTex"), bundle->LoadAsset<Engine::Texture2D>("ui/icon"));
+        EXPECT_EQ(bundle->LoadAsset<Engine::Texture2D>("ui/icon")->image().rgba, Pattern(6, 4).rgba);
+        EXPECT_EQ(panel->root().rendererMaterials.front(), glow);
+        bundle->Unload(true);
+    }
+}
+
+TEST_F(BundleToolTest, ReportsWhatIsWrongAndWritesNothing) {
+    Write("ui/glow.material.txtpb", "property { name: \"_T\" value { texture: \"ui/missing\" } }");
+    auto result = Run({"bundle", "build", source, "-o", output});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_THAT(result.err, HasSubstr("refers to texture \"ui/missing\""));
+    EXPECT_FALSE(std::filesystem::exists(output));
+
+    TestSupport::WriteFile(dir / "plain.txt", "not a bundle");
+    result = Run({"bundle", "list", dir / "plain.txt"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_THAT(result.err, HasSubstr("no bundle magic"));
+    EXPECT_EQ(result.out, "");
+}
+
+}  // namespace
+}  // namespace AssetTests

@@ -1,0 +1,558 @@
+#include "engine/HttpClient.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "FaultServer.h"
+#include "NginxServer.h"
+#include "TestSupport.h"
+
+namespace {
+
+using Engine::HttpClient;
+using Engine::HttpResult;
+using TestSupport::FaultServer;
+using TestSupport::NginxServer;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+std::string Pattern(size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (auto& byte : bytes) byte = static_cast<char>(random());
+    return bytes;
+}
+
+// Everything one client reported, in order, and the threads it came on.
+class Events {
+public:
+    struct Progress {
+        int64_t received;
+        int64_t total;
+    };
+
+    void Attach(HttpClient& client) {
+        client.OnProgress = [this](int64_t received, int64_t total) {
+            Enter();
+            {
+                std::lock_guard lock(_mutex);
+                _progress.push_back({received, total});
+                _threads.insert(std::this_thread::get_id());
+            }
+            Leave();
+        };
+        client.OnCompleted = [this](const HttpResult& result) {
+            Enter();
+            std::lock_guard lock(_mutex);
+            _completions.push_back(result);
+            _progressAtCompletion.push_back(_progress.size());
+            _threads.insert(std::this_thread::get_id());
+            _changed.notify_all();
+            Leave();
+        };
+    }
+
+    // The count-th completion (1 for the first), once it has arrived.
+    HttpResult WaitForCompletion(size_t count = 1) {
+        std::unique_lock lock(_mutex);
+        _changed.wait(lock, [&] { return _completions.size() >= count; });
+        return _completions[count - 1];
+    }
+
+    std::vector<Progress> ProgressEvents() const {
+        std::lock_guard lock(_mutex);
+        return _progress;
+    }
+    std::vector<HttpResult> Completions() const {
+        std::lock_guard lock(_mutex);
+        return _completions;
+    }
+    // How many progress events had arrived when each completion came.
+    std::vector<size_t> ProgressAtCompletion() const {
+        std::lock_guard lock(_mutex);
+        return _progressAtCompletion;
+    }
+    std::set<std::thread::id> Threads() const {
+        std::lock_guard lock(_mutex);
+        return _threads;
+    }
+    // Whether a handler ever started while another one of the same client was running.
+    bool Overlapped() const { return _overlapped; }
+
+private:
+    // Outside _mutex on purpose: two handlers running at once would both get past it.
+    void Enter() {
+        if (_inside.fetch_add(1) != 0) _overlapped = true;
+        std::this_thread::yield();  // widens the window a second handler would need
+    }
+    void Leave() { _inside.fetch_sub(1); }
+
+    std::atomic<int> _inside{0};
+    std::atomic<bool> _overlapped{false};
+    mutable std::mutex _mutex;  // guards every field below
+    std::condition_variable _changed;
+    std::vector<Progress> _progress;
+    std::vector<HttpResult> _completions;
+    std::vector<size_t> _progressAtCompletion;
+    std::set<std::thread::id> _threads;
+};
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    HttpClientTest() {
+        fs::create_directories(www);
+        fs::create_directories(out);
+    }
+
+    NginxServer& Nginx() {
+        if (!_nginx) _nginx = std::make_unique<NginxServer>(www);
+        return *_nginx;
+    }
+
+    TestSupport::TempDir dir;
+    const fs::path www = dir.path() / "www";  // what nginx serves
+    const fs::path out = dir.path() / "out";  // where downloads go
+
+private:
+    std::unique_ptr<NginxServer> _nginx;
+};
+
+TEST_F(HttpClientTest, ReportsGrowingProgressThenOneCompletion) {
+    const std::string body = Pattern(3 * 1024 * 1024 + 12345, 1);
+    const auto size = static_cast<int64_t>(body.size());
+    TestSupport::WriteFile(www / "big.bin", body);
+    TestSupport::WriteFile(www / "small.txt", "small");
+
+    Events events;  // outlives the client that reports to it
+    HttpClient client;
+    events.Attach(client);
+    client.DownloadFileAsync(Nginx().Url("big.bin"), out / "big.bin");
+    const HttpResult result = events.WaitForCompletion();
+
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_EQ(result.status, 200);
+    EXPECT_EQ(result.error, "");
+    EXPECT_EQ(result.bytes, size);
+    EXPECT_EQ(result.total, size);
+    EXPECT_TRUE(TestSupport::ReadFile(out / "big.bin") == body) << "the file differs from the served one";
+
+    const auto progress = events.ProgressEvents();
+    ASSERT_FALSE(progress.empty());
+    for (size_t i = 0; i < progress.size(); ++i) {
+        EXPECT_EQ(progress[i].total, size) << "event " << i;
+        if (i > 0) {
+            EXPECT_GT(progress[i].received, progress[i - 1].received) << "event " << i;
+        }
+    }
+    EXPECT_EQ(progress.back().received, size);
+    EXPECT_EQ(events.ProgressAtCompletion().at(0), progress.size()) << "progress after the completion";
+
+    // Exactly one completion: the next one to arrive belongs to the next download.
+    client.DownloadFileAsync(Nginx().Url("small.txt"), out / "small.txt");
+    const HttpResult second = events.WaitForCompletion(2);
+    EXPECT_TRUE(second.ok) << second.error;
+    EXPECT_EQ(second.bytes, 5);
+    EXPECT_EQ(events.Completions().size(), 2u);
+
+    EXPECT_FALSE(events.Overlapped()) << "two handlers of one client ran at once";
+    EXPECT_EQ(events.Threads().count(std::this_thread::get_id()), 0u) << "events on the caller's thread";
+}
+
+TEST_F(HttpClientTest, FollowsARedirectAndKeepsOnlyTheFinalBody) {
+    // nginx answers "/folder" with a 301 and a page of its own, pointing at "/folder/".
+    TestSupport::WriteFile(www / "folder" / "index.html", "the index");
+    Events events;  // outlives the client that reports to it
+    HttpClient client;
+    events.Attach(client);
+    const HttpResult result = client.DownloadFileBlocking(Nginx().Url("folder"), out / "index.html");
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.status, 200);
+    EXPECT_EQ(TestSupport::ReadFile(out / "index.html"), "the index");
+    const auto progress = events.ProgressEvents();
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back().received, 9);
+    EXPECT_EQ(progress.back().total, 9);
+    const auto log = Nginx().WaitForAccessLog(2);
+    EXPECT_EQ(log[0].status, 301);
+    EXPECT_EQ(log[1].status, 200);
+}
+
+TEST_F(HttpClientTest, ABodyOfUnknownLengthReportsTotalMinusOne) {
+    const std::string body = Pattern(100000, 7);
+    FaultServer faults;
+    faults.ServeChunked("/chunked", body);
+    Events events;  // outlives the client that reports to it
+    HttpClient client;
+    events.Attach(client);
+    const HttpResult result = client.DownloadFileBlocking(faults.Url("/chunked"), out / "chunked.bin");
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.total, -1);
+    EXPECT_EQ(result.bytes, static_cast<int64_t>(body.size()));
+    EXPECT_TRUE(TestSupport::ReadFile(out / "chunked.bin") == body);
+    const auto progress = events.ProgressEvents();
+    ASSERT_FALSE(progress.empty());
+    for (const auto& event : progress) EXPECT_EQ(event.total, -1);
+    EXPECT_EQ(progress.back().received, static_cast<int64_t>(body.size()));
+}
+
+TEST_F(HttpClientTest, AnErrorStatusIsAFailureNamingIt) {
+    FaultServer faults;
+    faults.FailFirst("/flaky", 1, 500, "fine now");
+    faults.FailFirst("/gone", 1000, 410, "never");
+    faults.FailFirst("/nowhere", 1000, 302, "a redirect without a target");
+    TestSupport::WriteFile(out / "existing.bin", "old content");
+    struct Case {
+        std::string url;
+        int status;
+    };
+    const Case cases[] = {
+        {Nginx().Url("missing.bin"), 404},
+        {faults.Url("/flaky"), 500},
+        {faults.Url("/gone"), 410},
+        {faults.Url("/nowhere"), 302},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        HttpClient client;
+        const HttpResult result = client.DownloadFileBlocking(c.url, out / "existing.bin");
+        EXPECT_FALSE(result.ok);
+        EXPECT_FALSE(result.cancelled);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_NE(result.error.find("HTTP status " + std::to_string(c.status)), std::string::npos) << result.error;
+        EXPECT_FALSE(fs::exists(out / "existing.bin")) << "a failed download leaves a file behind";
+    }
+
+    // The server answers the second request; the failure left nothing behind that spoils it.
+    HttpClient client;
+    const HttpResult result = client.DownloadFileBlocking(faults.Url("/flaky"), out / "flaky.bin");
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(TestSupport::ReadFile(out / "flaky.bin"), "fine now");
+}
+
+TEST_F(HttpClientTest, FailuresBeforeTheResponseAreErrors) {
+    // A loopback port that nobody listens on.
+    int port;
+    {
+        FaultServer closed;
+        port = closed.Port();
+    }
+    struct Case {
+        std::string name;
+        std::string url;
+        fs::path path;
+    };
+    FaultServer faults;
+    faults.Serve("/fine", "fine");
+    const Case cases[] = {
+        {"refused", "http://127.0.0.1:" + std::to_string(port) + "/x", out / "refused.bin"},
+        {"unresolvable", "http://nonexistent.invalid/x", out / "unresolvable.bin"},
+        {"unwritable", faults.Url("/fine"), out / "no-such-folder" / "fine.bin"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Events events;
+        HttpClient client;
+        events.Attach(client);
+        const HttpResult result = client.DownloadFileBlocking(c.url, c.path);
+        EXPECT_FALSE(result.ok);
+        EXPECT_FALSE(result.cancelled);
+        EXPECT_NE(result.error, "");
+        EXPECT_EQ(result.bytes, 0);
+        EXPECT_FALSE(fs::exists(c.path));
+        EXPECT_EQ(events.Completions().size(), 1u);
+    }
+}
+
+TEST_F(HttpClientTest, ABodyShorterThanAnnouncedIsAnError) {
+    FaultServer faults;
+    faults.CutBody("/cut", Pattern(100000, 2), 40000);
+    HttpClient client;
+    const HttpResult result = client.DownloadFileBlocking(faults.Url("/cut"), out / "cut.bin");
+    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_EQ(result.status, 200);
+    EXPECT_EQ(result.total, 100000);
+    EXPECT_EQ(result.bytes, 40000);
+    EXPECT_NE(result.error.find("cut short"), std::string::npos) << result.error;
+    EXPECT_FALSE(fs::exists(out / "cut.bin"));
+}
+
+TEST_F(HttpClientTest, AStalledServerEndsInTheMatchingTimeOut) {
+    FaultServer faults;
+    faults.StallHeaders("/silent");
+    faults.StallBody("/stuck", Pattern(100000, 3), 1000);
+    struct Case {
+        std::string path;
+        std::chrono::milliseconds response;
+        std::chrono::milliseconds readWrite;
+        std::string error;
+        int64_t bytes;
+    };
+    const Case cases[] = {
+        {"/silent", 300ms, 60s, "response time-out", 0},
+        {"/stuck", 60s, 300ms, "read/write time-out", 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        HttpClient client;
+        client.SetResponseTimeout(c.response);
+        client.SetReadWriteTimeout(c.readWrite);
+        const auto started = std::chrono::steady_clock::now();
+        const HttpResult result = client.DownloadFileBlocking(faults.Url(c.path), out / "stalled.bin");
+        const auto elapsed = std::chrono::steady_clock::now() - started;
+        EXPECT_FALSE(result.ok);
+        EXPECT_FALSE(result.cancelled);
+        EXPECT_NE(result.error.find(c.error), std::string::npos) << result.error;
+        EXPECT_EQ(result.bytes, c.bytes);
+        EXPECT_GE(elapsed, 300ms) << "ended before the time-out";
+        EXPECT_FALSE(fs::exists(out / "stalled.bin"));
+    }
+}
+
+TEST_F(HttpClientTest, CancelEndsAStalledDownloadWithOneCompletion) {
+    FaultServer faults;
+    faults.StallHeaders("/stall");
+    faults.Serve("/after", "after");
+    Events events;
+    HttpClient client;
+    // Far longer than the test may take, so only the cancellation can end the download.
+    client.SetResponseTimeout(600s);
+    client.SetReadWriteTimeout(600s);
+    events.Attach(client);
+    client.DownloadFileAsync(faults.Url("/stall"), out / "stall.bin");
+    faults.WaitForRequests("/stall", 1);
+    EXPECT_TRUE(client.IsBusy());
+
+    std::thread([&] { client.Cancel(); }).join();
+    const HttpResult result = events.WaitForCompletion();
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(result.error, "cancelled");
+    EXPECT_FALSE(fs::exists(out / "stall.bin"));
+    EXPECT_FALSE(client.IsBusy());
+    client.Cancel();  // nothing in flight: no effect
+
+    client.DownloadFileAsync(faults.Url("/after"), out / "after.bin");
+    const HttpResult after = events.WaitForCompletion(2);
+    EXPECT_TRUE(after.ok) << after.error;
+    EXPECT_EQ(events.Completions().size(), 2u);
+}
+
+TEST_F(HttpClientTest, CancelFromAnotherThreadEndsABlockingDownload) {
+    FaultServer faults;
+    faults.StallBody("/stall", Pattern(50000, 4), 5000);
+    Events events;
+    HttpClient client;
+    client.SetResponseTimeout(600s);
+    client.SetReadWriteTimeout(600s);
+    events.Attach(client);
+    HttpResult result;
+    std::thread worker([&] { result = client.DownloadFileBlocking(faults.Url("/stall"), out / "stall.bin"); });
+    faults.WaitForRequests("/stall", 1);
+    client.Cancel();
+    worker.join();
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(result.error, "cancelled");
+    EXPECT_FALSE(fs::exists(out / "stall.bin"));
+    EXPECT_EQ(events.Completions().size(), 1u);
+}
+
+TEST_F(HttpClientTest, TheBlockingFormReturnsAfterItsHandlers) {
+    const std::string body = Pattern(1024 * 1024, 5);
+    TestSupport::WriteFile(www / "file.bin", body);
+    // Plain variables: the client orders the handlers' writes before its return.
+    int64_t lastReceived = 0;
+    int completions = 0;
+    std::thread::id handlerThread;
+    HttpClient client;
+    client.OnProgress = [&](int64_t received, int64_t) { lastReceived = received; };
+    client.OnCompleted = [&](const HttpResult&) {
+        ++completions;
+        handlerThread = std::this_thread::get_id();
+    };
+    const HttpResult result = client.DownloadFileBlocking(Nginx().Url("file.bin"), out / "file.bin");
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.bytes, static_cast<int64_t>(body.size()));
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(lastReceived, static_cast<int64_t>(body.size()));
+    EXPECT_NE(handlerThread, std::this_thread::get_id());
+    EXPECT_TRUE(TestSupport::ReadFile(out / "file.bin") == body);
+}
+
+TEST_F(HttpClientTest, ABlockingDownloadInsideAHandlerDeliversItsOwnEvents) {
+    TestSupport::WriteFile(www / "a.txt", "first");
+    TestSupport::WriteFile(www / "b.txt", "second!");
+    TestSupport::WriteFile(www / "c.txt", "third");
+    std::mutex mutex;  // guards the fields below
+    std::condition_variable finished;
+    std::vector<std::string> log;
+    HttpResult nested, quiet;
+    bool done = false;
+    HttpClient client;
+    client.OnProgress = [&](int64_t received, int64_t) {
+        std::lock_guard lock(mutex);
+        log.push_back("progress " + std::to_string(received));
+    };
+    client.OnCompleted = [&](const HttpResult& result) {
+        {
+            std::lock_guard lock(mutex);
+            log.push_back("completed " + std::to_string(result.bytes));
+            if (log.size() > 2) return;  // the nested download's completion
+        }
+        // Its events can only come here, on this thread, while this handler waits.
+        HttpResult second = client.DownloadFileBlocking(Nginx().Url("b.txt"), out / "b.txt");
+        client.OnProgress = nullptr;
+        client.OnCompleted = nullptr;
+        HttpResult third = client.DownloadFileBlocking(Nginx().Url("c.txt"), out / "c.txt");
+        std::lock_guard lock(mutex);
+        nested = second;
+        quiet = third;
+        done = true;
+        finished.notify_all();
+    };
+    client.DownloadFileAsync(Nginx().Url("a.txt"), out / "a.txt");
+    std::unique_lock lock(mutex);
+    finished.wait(lock, [&] { return done; });
+    EXPECT_TRUE(nested.ok) << nested.error;
+    EXPECT_TRUE(quiet.ok) << quiet.error;
+    EXPECT_EQ(log, (std::vector<std::string>{"progress 5", "completed 5", "progress 7", "completed 7"}));
+    EXPECT_EQ(TestSupport::ReadFile(out / "b.txt"), "second!");
+    EXPECT_EQ(TestSupport::ReadFile(out / "c.txt"), "third");
+}
+
+TEST_F(HttpClientTest, SequentialDownloadsOfTwoClientsShareOneConnection) {
+    TestSupport::WriteFile(www / "a.txt", "first");
+    TestSupport::WriteFile(www / "b.txt", "second");
+    HttpResult first, second;
+    {
+        HttpClient client;
+        first = client.DownloadFileBlocking(Nginx().Url("a.txt"), out / "a.txt");
+    }
+    {
+        HttpClient client;
+        second = client.DownloadFileBlocking(Nginx().Url("b.txt"), out / "b.txt");
+    }
+    ASSERT_TRUE(first.ok) << first.error;
+    ASSERT_TRUE(second.ok) << second.error;
+    EXPECT_EQ(first.connects, 1);
+    EXPECT_EQ(second.connects, 0) << "the second download opened a connection of its own";
+
+    const auto log = Nginx().WaitForAccessLog(2);
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].uri, "/a.txt");
+    EXPECT_EQ(log[1].uri, "/b.txt");
+    EXPECT_EQ(log[0].connection, log[1].connection);
+    EXPECT_EQ(log[1].request, log[0].request + 1);
+}
+
+TEST_F(HttpClientTest, ALargeDownloadGoesStraightToTheFile) {
+    constexpr int64_t size = 256ll * 1024 * 1024;
+    TestSupport::WriteFile(www / "huge.bin", "");
+    fs::resize_file(www / "huge.bin", size);  // sparse: no disk needed
+    HttpClient client;
+    const HttpResult result = client.DownloadFileBlocking(Nginx().Url("huge.bin"), out / "huge.bin");
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.bytes, size);
+    EXPECT_EQ(static_cast<int64_t>(fs::file_size(out / "huge.bin")), size);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "peak resident KiB: the body was held in memory";
+#endif
+}
+
+// The pattern of a retrying download queue: the completion handler destroys its client and
+// starts the next download with a new one, all on the notification thread.
+TEST_F(HttpClientTest, AHandlerMayDestroyItsClientAndStartTheNext) {
+    constexpr int files = 3;
+    for (int i = 0; i < files; ++i) TestSupport::WriteFile(www / (std::to_string(i) + ".txt"), "file " + std::to_string(i));
+    struct Chain {
+        std::string baseUrl;
+        fs::path folder;
+        std::mutex mutex;  // guards client and results
+        std::condition_variable done;
+        std::unique_ptr<HttpClient> client;
+        std::vector<HttpResult> results;
+
+        void Start(int i) {
+            auto next = std::make_unique<HttpClient>();
+            next->OnCompleted = [this, i](const HttpResult& result) {
+                std::unique_ptr<HttpClient> finished;
+                {
+                    std::lock_guard lock(mutex);
+                    results.push_back(result);
+                    finished = std::move(client);
+                }
+                finished.reset();  // the client whose handler this is
+                if (i + 1 < files) {
+                    Start(i + 1);
+                } else {
+                    std::lock_guard lock(mutex);
+                    done.notify_all();
+                }
+            };
+            const auto name = std::to_string(i) + ".txt";
+            std::lock_guard lock(mutex);
+            client = std::move(next);
+            client->DownloadFileAsync(baseUrl + name, folder / name);
+        }
+    } chain;
+    chain.baseUrl = Nginx().Url();
+    chain.folder = out;
+    chain.Start(0);
+    {
+        std::unique_lock lock(chain.mutex);
+        chain.done.wait(lock, [&] { return chain.results.size() == files; });
+    }
+    for (int i = 0; i < files; ++i) {
+        EXPECT_TRUE(chain.results[i].ok) << chain.results[i].error;
+        EXPECT_EQ(TestSupport::ReadFile(out / (std::to_string(i) + ".txt")), "file " + std::to_string(i));
+    }
+}
+
+TEST_F(HttpClientTest, DestroyingAClientMidDownloadEndsItWithoutFurtherEvents) {
+    FaultServer faults;
+    faults.StallBody("/stall", Pattern(50000, 6), 5000);
+    Events events;
+    auto client = std::make_unique<HttpClient>();
+    client->SetReadWriteTimeout(600s);
+    events.Attach(*client);
+    client->DownloadFileAsync(faults.Url("/stall"), out / "stall.bin");
+    faults.WaitForRequests("/stall", 1);
+    client.reset();
+    EXPECT_FALSE(fs::exists(out / "stall.bin")) << "the partial file outlived the client";
+    EXPECT_TRUE(events.Completions().empty());
+}
+
+TEST_F(HttpClientTest, RefusesOtherUrlsAndASecondDownloadInFlight) {
+    FaultServer faults;
+    faults.StallHeaders("/stall");
+    Events events;
+    HttpClient client;
+    for (const char* url : {"ftp://127.0.0.1/x", "file:///etc/hostname", "not a url", ""}) {
+        SCOPED_TRACE(url);
+        EXPECT_THROW(client.DownloadFileAsync(url, out / "x"), std::invalid_argument);
+        EXPECT_FALSE(client.IsBusy());
+    }
+
+    events.Attach(client);
+    client.DownloadFileAsync(faults.Url("/stall"), out / "stall.bin");
+    EXPECT_THROW(client.DownloadFileAsync(faults.Url("/stall"), out / "other.bin"), std::logic_error);
+    client.Cancel();
+    EXPECT_TRUE(events.WaitForCompletion().cancelled);
+}
+
+}  // namespace
