@@ -2,10 +2,15 @@
 
 #include <CLI/CLI.hpp>
 
+#include "BundleCommand.h"
+#include "LoadCommand.h"
+
 int main(int argc, char** argv) {
     CLI::App app{"tarvex: content update, asset loading and content tools of the client core"};
     app.require_subcommand(0, 1);
     app.set_version_flag("--version", "tarvex 0.1");
+    Tarvex::Tool::AddBundleCommand(app);
+    Tarvex::Tool::AddLoadCommand(app);
     CLI11_PARSE(app, argc, argv);
     if (argc == 1) {
         std::fputs(app.help().c_str(), stdout);

@@ -1,0 +1,56 @@
+#pragma once
+// Bundle dependencies: the table of the bundles each bundle needs directly, and the load of a
+// bundle together with everything it needs, deepest first, with one callback at the end.
+// Bundle names are relative to the bundle folder ("ui/main.ab" for "ab/ui/main.ab").
+// Main thread only.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "foundation/OCount.h"
+
+namespace QX {
+
+class NRes_AB_Txt {
+public:
+    // Bundle name to the bundles it needs directly, in load order; filled by the game.
+    static inline std::unordered_map<std::string, std::vector<std::string>> _data1;
+
+    // The table is filled by game code; endFn is called at once when given.
+    static void Init(const std::function<void()>& endFn);
+    // Bundle p, then every bundle it needs directly or indirectly, depth first, each once.
+    static std::vector<std::string> Get(const std::string& p);
+
+    // Reads rows "bundle:dep1,dep2" (one per line) into _data1; blank lines are skipped.
+    static void ParseTable(const std::string& text);
+
+private:
+    static void GetChild(std::vector<std::string>& ds, const std::string& p);
+};
+
+// The check value of a bundle, for the game code.
+struct AB_Info {
+    std::string crc;
+};
+
+class NRes_LoadAB : public std::enable_shared_from_this<NRes_LoadAB> {
+public:
+    static std::vector<std::string> Load_G(const std::string& path, std::function<void()> onEnd);
+    // Loads bundle `path` with every bundle it needs (the deepest asked for first); onEnd runs
+    // once, when every load has been reported. Returns Get(path).
+    std::vector<std::string> Load(const std::string& path, std::function<void()> onEnd);
+
+private:
+    void Counter_Add() { _gc->Add(); }
+    void Load_End() {
+        if (_onEnd) _onEnd();
+    }
+
+    std::function<void()> _onEnd;
+    std::unique_ptr<Tarvex::Collections::OCount> _gc;
+};
+
+}  // namespace QX

@@ -1,0 +1,118 @@
+#include "resources/NL_Info.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "engine/Application.h"
+#include "engine/Log.h"
+#include "resources/NResBase.h"
+#include "resources/NResPath.h"
+#include "zutil/NDir.h"
+
+namespace QX {
+
+namespace {
+
+bool FileExists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+bool EndsWith(std::string_view s, std::string_view end) {
+    return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
+}
+
+}  // namespace
+
+std::string NResTypeName(NResType type) {
+    static const char* const names[] = {"None",      "AB",      "Text",  "Bytes",   "SceneObject",
+                                        "AudioClip", "AnimationClip", "Texture", "Material", "Scene",
+                                        "En_Text",   "En_SceneObject", "BehaviorTree"};
+    const auto i = static_cast<std::int32_t>(type);
+    return i >= 0 && i < static_cast<std::int32_t>(std::size(names)) ? names[i] : std::to_string(i);
+}
+
+std::string NResPathTypeName(NResPathType type) {
+    static const char* const names[] = {"None", "Resources", "StreamingAssets", "PersistentDataPath", "PC", "Http"};
+    const auto i = static_cast<std::int32_t>(type);
+    return i >= 0 && i < static_cast<std::int32_t>(std::size(names)) ? names[i] : std::to_string(i);
+}
+
+bool NL_Info::Init() {
+    NDir::Init();
+    if (auto colon = _path.find(':'); colon != std::string::npos) {
+        if (colon == 1) {  // a drive letter
+            _fullPath_sys = _path;
+            _pathType = NResPathType::PC;
+            return true;
+        }
+        if (ToLowerAscii(_path).starts_with("http")) {
+            _fullPath_www = _fullPath_sys = _path;
+            _pathType = NResPathType::Http;
+            return true;
+        }
+    }
+    if (_path.find('.') == std::string::npos) {
+        _fullPath_sys = _path;
+        _pathType = NResPathType::Resources;
+        return true;
+    }
+    const std::string ext = GetAB_Ext();
+    const std::string p = EndsWith(_path, ".ab") ? ToLowerAscii(_path) : _path;
+
+    if (_pathType == NResPathType::None || _pathType == NResPathType::PersistentDataPath) {
+        _fullPath_www = NDir::WWW_persistentDataPath + p + ext;
+        _fullPath_sys = NDir::Sys_persistentDataPath + p + ext;
+        if (FileExists(_fullPath_sys)) {
+            _pathType = NResPathType::PersistentDataPath;
+            CheckEn();
+            return true;
+        }
+        if (_pathType == NResPathType::PersistentDataPath) return false;
+    }
+    _fullPath_www = NDir::WWW_StreamingAssets + p + ext;
+    _fullPath_sys = NDir::Sys_StreamingAssets + p + ext;
+    // The development fallback exists only on Windows; elsewhere the streaming assets are taken
+    // to hold the file and a missing one is found out by the loader.
+    if (Engine::Application::isWindows() && !FileExists(_fullPath_sys)) {
+        _fullPath_www = _fullPath_sys = NResBase::_PathAB + p + ext;
+        if (!FileExists(_fullPath_sys)) {
+            _fileNoExist = true;
+            Engine::Log::Error("文件不存在：" + _fullPath_sys);
+        }
+    }
+    _pathType = NResPathType::StreamingAssets;
+    CheckEn();
+    return true;
+}
+
+void NL_Info::Clear() {
+    _path.clear();
+    _fullPath_www.clear();
+    _fullPath_sys.clear();
+    _type = NResType::None;
+    _pathType = NResPathType::None;
+    _fileNoExist = false;
+    _dataO = std::monostate{};
+    _dataU.Reset();
+    _onEnd = nullptr;
+    _onLoadItemEnd = nullptr;
+}
+
+std::string NL_Info::GetAB_Ext() const {
+    if (_type != NResType::Bytes) return {};
+    if (_path.find(".dll") != std::string::npos || _path.find(".pdb") != std::string::npos) return ".bytes";
+    return {};
+}
+
+void NL_Info::CheckEn() {
+    auto slash = _fullPath_sys.rfind('/');
+    std::string_view name = _fullPath_sys;
+    if (slash != std::string::npos) name = name.substr(slash + 1);
+    if (name.starts_with("UX__") || name.starts_with("__Cache"))
+        _type = NResType::En_Text;
+    else if (name.starts_with("__"))
+        _type = NResType::En_SceneObject;
+}
+
+}  // namespace QX

@@ -1,0 +1,59 @@
+#include "resources/NRes_LoadAB.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "resources/NRes_LoadM.h"
+#include "resources/NResPath.h"
+#include "zutil/ZList.h"
+
+namespace QX {
+
+void NRes_AB_Txt::Init(const std::function<void()>& endFn) {
+    // Nothing to read here; calling back keeps a caller that waits for it from waiting for ever.
+    if (endFn) endFn();
+}
+
+std::vector<std::string> NRes_AB_Txt::Get(const std::string& p) {
+    std::vector<std::string> ds;
+    GetChild(ds, p);
+    ZList::RemoveSame(ds);
+    return ds;
+}
+
+void NRes_AB_Txt::GetChild(std::vector<std::string>& ds, const std::string& p) {
+    if (std::find(ds.begin(), ds.end(), p) != ds.end()) return;  // also ends cycles
+    ds.push_back(p);
+    auto it = _data1.find(p);
+    if (it == _data1.end()) return;
+    for (size_t i = 0; i < it->second.size(); ++i) GetChild(ds, it->second[i]);
+}
+
+void NRes_AB_Txt::ParseTable(const std::string& text) {
+    for (auto row : ZList::StringToList(text, "\n")) {
+        if (!row.empty() && row.back() == '\r') row.pop_back();
+        if (row.find_first_not_of(" \t") == std::string::npos) continue;
+        auto colon = row.find(':');
+        if (colon == std::string::npos || colon == 0)
+            throw std::invalid_argument("dependency row without \"bundle:\": " + row);
+        _data1[row.substr(0, colon)] = ZList::StringToList(row.substr(colon + 1), ",");
+    }
+}
+
+std::vector<std::string> NRes_LoadAB::Load_G(const std::string& path, std::function<void()> onEnd) {
+    return std::make_shared<NRes_LoadAB>()->Load(path, std::move(onEnd));
+}
+
+std::vector<std::string> NRes_LoadAB::Load(const std::string& path, std::function<void()> onEnd) {
+    _onEnd = std::move(onEnd);
+    auto list = NRes_AB_Txt::Get(path);
+    // Each bundle callback holds this load alive until its report has come.
+    _gc = std::make_unique<Tarvex::Collections::OCount>(static_cast<std::int32_t>(list.size()));
+    _gc->OnCountEnd = [this] { Load_End(); };
+    auto self = shared_from_this();
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        NRes_LoadM::Load(NResPath::P_AB(*it), NResType::AB, NResPathType::None, [self](NL_Info*) { self->Counter_Add(); });
+    return list;
+}
+
+}  // namespace QX

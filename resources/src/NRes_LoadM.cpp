@@ -1,0 +1,196 @@
+#include "resources/NRes_LoadM.h"
+
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Scene.h"
+#include "engine/Transform.h"
+#include "resources/NL_Items.h"
+#include "resources/NResBase.h"
+#include "resources/NUpdateInPlay.h"
+
+namespace QX {
+
+namespace {
+
+void LogEndFailure(const NL_Info& d) {
+    Engine::Log::Error("文件加载结束，运行错误：" + d._path + "  " + d._fullPath_sys + "   \r\n" +
+                       Engine::Log::ExceptionText(std::current_exception()));
+}
+
+}  // namespace
+
+// ---- NRes_LoadM ----
+
+void NRes_LoadM::Init() {
+    if (I) return;
+    auto object = Engine::GameObject::Create("__ResLoadM");
+    object->transform()->SetPosition({9000, 0, 0});
+    object->AddComponent<NRes_LoadM>();  // Awake sets I and keeps the object across scenes
+}
+
+void NRes_LoadM::Awake() {
+    I = Engine::Ref<NRes_LoadM>(this);
+    Engine::DontDestroyOnLoad(gameObject());
+    UseBehaviorTreeAsset();
+}
+
+void NRes_LoadM::Load(const std::string& path, NResType resType, NResPathType pathType, const Callback& onEnd) {
+    Init();
+    if (path.empty()) {
+        Engine::Log::Error("文件路径不能为空！");
+        onEnd(nullptr);
+        return;
+    }
+    auto info = NRes_Load::GetInfo();
+    info->_path = path;
+    info->_type = resType;
+    info->_pathType = pathType;
+    if (const auto* cached = NResBase::Find(path)) {
+        info->_dataU = NResBase::GetRes(*cached);
+        onEnd(info.get());
+        NRes_Load::RecycleInfo(info);
+        return;
+    }
+    info->_onEnd = onEnd;
+    info->_onLoadItemEnd = [](NL_Info* d) {
+        if (I) I->LoadItemEnd(d);
+    };
+    if (info->Init()) {
+        I->AddLoadData(info);
+        return;
+    }
+    onEnd(info.get());  // the persistent data folder alone was asked for, and the file is not there
+    NRes_Load::RecycleInfo(info);
+}
+
+std::shared_ptr<NL_Info> NRes_LoadM::Prepare(const std::string& path, NResType resType, NResPathType pathType,
+                                             const Callback& onEnd) {
+    Init();
+    auto info = NRes_Load::GetInfo();
+    info->_path = path;
+    info->_type = resType;
+    info->_pathType = pathType;
+    info->_onEnd = onEnd;
+    info->_onLoadItemEnd = [](NL_Info* d) {
+        if (I) I->LoadItemEnd(d);
+    };
+    info->Init();
+    return info;
+}
+
+void NRes_LoadM::ChangeScene() {
+    if (I) I->Clear();
+}
+
+void NRes_LoadM::AddLoadData(const std::shared_ptr<NL_Info>& d) {
+    if (_data_loading.contains(d->_fullPath_sys)) {
+        AddWaitData(d);
+        return;
+    }
+    _data_loading.emplace(d->_fullPath_sys, false);
+    _data.push_back(d);
+}
+
+void NRes_LoadM::AddWaitData(const std::shared_ptr<NL_Info>& d) { _dataWait[d->_fullPath_sys].push_back(d); }
+
+void NRes_LoadM::Start(const std::shared_ptr<NL_Info>& d) {
+    ++_threadNum;
+    NRes_Load::StartLoad(d);
+}
+
+void NRes_LoadM::Update() {
+    // Held back requests whose download has arrived; not held to the limit, and the first one
+    // still downloading keeps the rest waiting.
+    while (!_waitLoading.empty() && NUpdateInPlay::IsLoaded(*_waitLoading.front())) {
+        auto d = std::move(_waitLoading.front());
+        _waitLoading.pop_front();
+        Start(d);
+    }
+    while (!_data.empty() && _threadNum < _threadNum_Max) {
+        auto d = std::move(_data.front());
+        _data.pop_front();
+        Start(d);
+    }
+}
+
+void NRes_LoadM::LoadItemEnd(NL_Info* raw) {
+    // Keep the record while its callbacks run; a record not made by the pool is not pooled.
+    std::shared_ptr<NL_Info> d = raw->weak_from_this().lock();
+    try {
+        if (raw->_onEnd) raw->_onEnd(raw);
+    } catch (...) {
+        LogEndFailure(*raw);
+    }
+    const std::string file = raw->_fullPath_sys;
+    _data_loading.erase(file);
+    if (auto it = _dataWait.find(file); it != _dataWait.end()) {
+        auto waiters = std::move(it->second);
+        _dataWait.erase(it);
+        for (auto& w : waiters) {
+            try {
+                if (w->_onEnd) w->_onEnd(raw);  // the waiter gets the first request's record
+            } catch (...) {
+                LogEndFailure(*raw);
+            }
+            NRes_Load::RecycleInfo(w);
+        }
+    }
+    if (d) NRes_Load::RecycleInfo(d);
+    if (_threadNum > 0) --_threadNum;
+}
+
+void NRes_LoadM::Clear() {
+    StopAllRoutines();
+    _dataWait.clear();
+    _data_loading.clear();
+    _data.clear();
+    _threadNum = 0;
+}
+
+void NRes_LoadM::Dispose() {
+    Clear();
+    auto object = gameObject();
+    I.Reset();
+    Engine::DestroyImmediate(object);
+}
+
+// ---- NRes_Load ----
+
+std::shared_ptr<NL_Item> NRes_Load::GetItem(NResType type) {
+    auto& idle = _data[type];
+    if (!idle.empty()) {
+        auto item = std::move(idle.front());
+        idle.pop_front();
+        return item;
+    }
+    return MakeLoader(type);
+}
+
+void NRes_Load::RecycleItem(const std::shared_ptr<NL_Item>& e) {
+    _data[e->_d->_type].push_back(e);
+    e->_d.reset();
+}
+
+std::shared_ptr<NL_Info> NRes_Load::GetInfo() {
+    if (_infos.empty()) return std::make_shared<NL_Info>();
+    auto info = std::move(_infos.front());
+    _infos.pop_front();
+    return info;
+}
+
+void NRes_Load::RecycleInfo(const std::shared_ptr<NL_Info>& e) {
+    e->Clear();
+    _infos.push_back(e);
+}
+
+void NRes_Load::StartLoad(const std::shared_ptr<NL_Info>& e) {
+    if (auto item = GetItem(e->_type)) {
+        item->StartLoad(e);
+        return;
+    }
+    // A kind without a loader ends at once, so its slot, loading mark and waiters are freed.
+    NL_Item::LoadError(*e, "no loader for the kind " + NResTypeName(e->_type));
+    if (e->_onLoadItemEnd) e->_onLoadItemEnd(e.get());
+}
+
+}  // namespace QX

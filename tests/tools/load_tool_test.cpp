@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "TestSupport.h"
+#include "ToolRun.h"
+#include "engine/Codecs.h"
+
+using nlohmann::json;
+
+class LoadTool : public ::testing::Test {
+protected:
+    LoadTool() {
+        Engine::Image icon{4, 3, std::vector<std::uint8_t>(4 * 3 * 4, 200)};
+        auto png = Engine::EncodePng(icon);
+        TestSupport::WriteFile(dir / "S/Images/icon.png", std::string(png.begin(), png.end()));
+        TestSupport::WriteFile(dir / "S/cfg/bom.txt", "\xEF\xBB\xBF" "hello");
+        TestSupport::WriteFile(dir / "S/data/blob.bytes", std::string(1000, 'x'));
+        // Two bundles built by the tool: ui/main needs ui/common.
+        TestSupport::WriteFile(dir / "src/main/ui/main.template.txtpb", "root { name: \"main\" }");
+        TestSupport::WriteFile(dir / "src/common/ui/common.txt", "shared");
+        std::filesystem::create_directories(dir / "S/ab/ui");
+        Tool({"bundle", "build", dir / "src/main", "-o", dir / "S/ab/ui/main.ab"});
+        Tool({"bundle", "build", dir / "src/common", "-o", dir / "S/ab/ui/common.ab"});
+        TestSupport::WriteFile(dir / "deps.txt", "ui/main.ab:ui/common.ab\n");
+    }
+
+    ToolRun::Output Tool(std::vector<std::string> args) {
+        auto out = ToolRun::Run(args, dir / "stderr.txt");
+        EXPECT_EQ(out.status, 0) << out.errors;
+        return out;
+    }
+
+    // The JSON lines of one `tarvex load` run over the tree.
+    std::vector<json> Load(std::vector<std::string> args) {
+        std::vector<std::string> all = {"load", "--streaming", dir / "S", "--persistent", dir / "P"};
+        all.insert(all.end(), args.begin(), args.end());
+        last = Tool(all);
+        std::vector<json> lines;
+        for (const auto& l : last.lines) lines.push_back(json::parse(l));
+        return lines;
+    }
+
+    TestSupport::TempDir dir;
+    ToolRun::Output last;
+};
+
+TEST_F(LoadTool, ShowsResolutionAndResultOfEachKind) {
+    auto texture = Load({"--kind", "texture", "Images/icon.png"});
+    ASSERT_EQ(texture.size(), 1u);
+    EXPECT_EQ(texture[0]["location"], "StreamingAssets");
+    EXPECT_EQ(texture[0]["fullPath_sys"], dir / "S/Images/icon.png");
+    EXPECT_EQ(texture[0]["fullPath_www"], "file://" + (dir / "S/Images/icon.png"));
+    EXPECT_EQ(texture[0]["result"]["kind"], "Texture2D");
+    EXPECT_EQ(texture[0]["result"]["width"], 4);
+    EXPECT_EQ(texture[0]["result"]["height"], 3);
+    EXPECT_GE(texture[0]["frame"].get<int>(), 1);
+
+    auto text = Load({"--kind", "text", "cfg/bom.txt"});
+    EXPECT_EQ(text[0]["result"], (json{{"kind", "text"}, {"length", 5}})) << "the byte-order mark is gone";
+
+    auto bytes = Load({"--kind", "bytes", "data/blob.bytes"});
+    EXPECT_EQ(bytes[0]["kind"], "Bytes");
+    EXPECT_EQ(bytes[0]["result"], (json{{"kind", "bytes"}, {"length", 1000}}));
+}
+
+TEST_F(LoadTool, BundleWithDependencies) {
+    auto lines = Load({"--with-deps", "--deps", dir / "deps.txt", "ui/main.ab"});
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]["bundles"], (json{"ui/main.ab", "ui/common.ab"}));
+    EXPECT_EQ(lines[1]["event"], "loaded with dependencies");
+    EXPECT_EQ(lines[1]["result"]["kind"], "AssetBundle");
+}
+
+TEST_F(LoadTool, MissingFileIsReportedOnStandardError) {
+    auto lines = Load({"--kind", "bytes", "cfg/missing.bin"});
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0]["result"].is_null());
+    EXPECT_NE(last.errors.find("文件加载错误：cfg/missing.bin  " + (dir / "S/cfg/missing.bin")), std::string::npos)
+        << last.errors;
+}
