@@ -1,6 +1,10 @@
 # Shared settings and helpers for the project's modules, tests, benchmarks and fuzz targets.
 
 add_compile_options(-Wall -Wextra)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # The engine's object memory uses sized deallocation, which clang leaves off by default.
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fsized-deallocation>)
+endif()
 if(TARVEX_SANITIZE)
   add_compile_options(-fsanitize=${TARVEX_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=${TARVEX_SANITIZE})
