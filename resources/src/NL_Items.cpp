@@ -8,20 +8,6 @@
 
 namespace QX {
 
-namespace {
-
-// Starts opening a bundle; an error raised by the start comes back as its message.
-std::shared_ptr<Engine::AssetBundleCreateRequest> OpenBundle(const std::string& location, std::string& error) {
-    try {
-        return Engine::AssetBundle::LoadFromFileAsync(location);
-    } catch (const std::exception& e) {
-        error = e.what();
-        return nullptr;
-    }
-}
-
-}  // namespace
-
 void UseBehaviorTreeAsset() {
     Engine::BehaviorTreeAssetBase::SetFactory(
         [](std::string name) -> Engine::Ref<Engine::BehaviorTreeAssetBase> { return Engine::New<BehaviorTreeAsset>(std::move(name)); });
@@ -42,62 +28,27 @@ std::shared_ptr<NL_Item> MakeLoader(NResType type) {
     }
 }
 
-// ---- bundles ----
+// ---- shared steps ----
 
-Engine::Routine NL_Item_AB::Load_Resources() {
-    // There are no packaged bundles.
-    LoadError("");
-    EndLoad();
-    co_return;
-}
-
-Engine::Routine NL_Item_AB::Load_Com() {
-    std::string error;
-    auto request = OpenBundle(_d->_fullPath_sys, error);
-    if (!request) {
-        EndLoad_OnError(error);
+Engine::Routine NL_BundleItem::FromBundle(std::string location, void (*take)(NL_BundleItem&, Engine::AssetBundle&)) {
+    std::shared_ptr<Engine::AssetBundleCreateRequest> request;
+    try {
+        request = Engine::AssetBundle::LoadFromFileAsync(location);
+    } catch (const std::exception& e) {
+        EndLoad_OnError(e.what());
         co_return;
     }
     co_await request;
     if (auto bundle = request->assetBundle())
-        _d->_dataU = bundle;
+        take(*this, *bundle);
     else
         LoadError("");
     EndLoad();
 }
 
-Engine::Routine NL_Item_SceneObject::Load_Resources() {
-    _d->_dataU = Engine::Resources::Load<Engine::ObjectTemplate>(_d->_fullPath_sys);
-    if (!_d->_dataU) LoadError("文件不存在：" + _d->_fullPath_sys);
-    EndLoad();
-    co_return;
-}
-
-Engine::Routine NL_Item_SceneObject::FromBundle(std::string location) {
-    std::string error;
-    auto request = OpenBundle(location, error);
-    if (!request) {
-        EndLoad_OnError(error);
-        co_return;
-    }
-    co_await request;
-    auto bundle = request->assetBundle();
-    if (!bundle) {
-        LoadError("");
-    } else {
-        // The bundle stays open: the cache keeps the template, not the bundle.
-        auto templates = bundle->LoadAllAssets<Engine::ObjectTemplate>();
-        if (templates.empty())
-            LoadError("the bundle holds no scene object template");
-        else
-            _d->_dataU = templates.front();
-    }
-    EndLoad();
-}
-
-Engine::Routine NL_Item_Material::Load_Resources() {
+Engine::Routine NL_BundleItem::Packaged(Engine::Ref<Engine::Object> (*load)(const std::string&)) {
     try {
-        _d->_dataU = Engine::Resources::Load<Engine::Material>(_d->_fullPath_sys);
+        _d->_dataU = load(_d->_fullPath_sys);
     } catch (const std::exception& e) {
         LoadError(e.what());
     }
@@ -105,10 +56,69 @@ Engine::Routine NL_Item_Material::Load_Resources() {
     co_return;
 }
 
-Engine::Routine NL_Item_Material::FromBundle(std::string url) {
+Engine::Routine NL_WebItem::FromWeb(std::shared_ptr<Engine::WebRequest> (*start)(const std::string&),
+                                    void (*take)(NL_Info&, const std::shared_ptr<Engine::WebRequest>&)) {
     std::shared_ptr<Engine::WebRequest> request;
     try {
-        request = Engine::WebRequest::GetAssetBundle(url, static_cast<std::uint32_t>(NResBase::_verID));
+        request = start(_d->_fullPath_www);
+    } catch (const std::exception& e) {
+        EndLoad_OnError(e.what());
+        co_return;
+    }
+    co_await request;
+    take(*_d, request);
+    EndLoad();
+}
+
+namespace {
+
+template <class T>
+Engine::Ref<Engine::Object> LoadPackaged(const std::string& path) {
+    return Engine::Resources::Load<T>(path);
+}
+
+void TakeBundle(NL_BundleItem& item, Engine::AssetBundle& bundle) { item._d->_dataU = Engine::Ref<Engine::AssetBundle>(&bundle); }
+void TakeMainAsset(NL_BundleItem& item, Engine::AssetBundle& bundle) { item._d->_dataU = bundle.mainAsset(); }
+void TakeFirstTemplate(NL_BundleItem& item, Engine::AssetBundle& bundle) {
+    // The bundle stays open: the cache keeps the template, not the bundle.
+    auto templates = bundle.LoadAllAssets<Engine::ObjectTemplate>();
+    if (templates.empty())
+        NL_Item::LoadError(*item._d, "the bundle holds no scene object template");
+    else
+        item._d->_dataU = templates.front();
+}
+void TakeTreeOfThePath(NL_BundleItem& item, Engine::AssetBundle& bundle) {
+    item._d->_dataU = bundle.LoadAsset<BehaviorTreeAsset>(item._d->_path);
+}
+
+}  // namespace
+
+// ---- bundles ----
+
+Engine::Routine NL_Item_AB::Load_Resources() {
+    EndLoad_OnError("");  // there are no packaged bundles
+    co_return;
+}
+
+// The bundle itself is opened by its file-system path.
+Engine::Routine NL_Item_AB::Load_Com() { return FromBundle(_d->_fullPath_sys, TakeBundle); }
+
+Engine::Routine NL_Item_SceneObject::Load_Resources() {
+    _d->_dataU = Engine::Resources::Load<Engine::ObjectTemplate>(_d->_fullPath_sys);
+    if (!_d->_dataU) LoadError("文件不存在：" + _d->_fullPath_sys);
+    EndLoad();
+    co_return;
+}
+Engine::Routine NL_Item_SceneObject::Load_Com() { return FromBundle(_d->_fullPath_www, TakeFirstTemplate); }
+Engine::Routine NL_Item_SceneObject::Load_PC() { return FromBundle(_d->_fullPath_sys, TakeFirstTemplate); }
+
+Engine::Routine NL_Item_Material::Load_Resources() { return Packaged(LoadPackaged<Engine::Material>); }
+
+Engine::Routine NL_Item_Material::Load_Com() {
+    // Through the engine's download cache, keyed by the URL and the cache version.
+    std::shared_ptr<Engine::WebRequest> request;
+    try {
+        request = Engine::WebRequest::GetAssetBundle(_d->_fullPath_www, static_cast<std::uint32_t>(NResBase::_verID));
     } catch (const std::exception& e) {
         EndLoad_OnError(e.what());
         co_return;
@@ -123,81 +133,21 @@ Engine::Routine NL_Item_Material::FromBundle(std::string url) {
     EndLoad();
 }
 
-Engine::Routine NL_Item_Material::Load_PC() {
-    // A local drive path: the bundle file is opened directly, without the download cache.
-    std::string error;
-    auto request = OpenBundle(_d->_fullPath_sys, error);
-    if (!request) {
-        EndLoad_OnError(error);
-        co_return;
-    }
-    co_await request;
-    if (auto bundle = request->assetBundle())
-        _d->_dataU = bundle->mainAsset();
-    else
-        LoadError("");
-    EndLoad();
-}
+// A local drive path: the bundle file is opened directly, without the download cache.
+Engine::Routine NL_Item_Material::Load_PC() { return FromBundle(_d->_fullPath_sys, TakeMainAsset); }
 
-Engine::Routine NL_Item_BehaviorTree::Load_Resources() {
-    try {
-        _d->_dataU = Engine::Resources::Load<BehaviorTreeAsset>(_d->_fullPath_sys);
-    } catch (const std::exception& e) {
-        LoadError(e.what());
-    }
-    EndLoad();
-    co_return;
-}
+Engine::Routine NL_Item_BehaviorTree::Load_Resources() { return Packaged(LoadPackaged<BehaviorTreeAsset>); }
+Engine::Routine NL_Item_BehaviorTree::Load_Com() { return FromBundle(_d->_fullPath_www, TakeTreeOfThePath); }
+Engine::Routine NL_Item_BehaviorTree::Load_PC() { return FromBundle(_d->_fullPath_sys, TakeTreeOfThePath); }
 
-Engine::Routine NL_Item_BehaviorTree::FromBundle(std::string location) {
-    std::string error;
-    auto request = OpenBundle(location, error);
-    if (!request) {
-        EndLoad_OnError(error);
-        co_return;
-    }
-    co_await request;
-    if (auto bundle = request->assetBundle())
-        _d->_dataU = bundle->LoadAsset<BehaviorTreeAsset>(_d->_path);
-    else
-        LoadError("");
-    EndLoad();
-}
-
-Engine::Routine NL_Item_AnimationClip::Load_Resources() {
-    try {
-        _d->_dataU = Engine::Resources::Load<Engine::AnimationClip>(_d->_fullPath_sys);
-    } catch (const std::exception& e) {
-        LoadError(e.what());
-    }
-    EndLoad();
-    co_return;
-}
-
-Engine::Routine NL_Item_AnimationClip::FromBundle(std::string location) {
-    std::string error;
-    auto request = OpenBundle(location, error);
-    if (!request) {
-        EndLoad_OnError(error);
-        co_return;
-    }
-    co_await request;
-    if (auto bundle = request->assetBundle())
-        _d->_dataU = bundle->mainAsset();
-    else
-        LoadError("");
-    EndLoad();
-}
-
-}  // namespace QX
+Engine::Routine NL_Item_AnimationClip::Load_Resources() { return Packaged(LoadPackaged<Engine::AnimationClip>); }
+Engine::Routine NL_Item_AnimationClip::Load_Com() { return FromBundle(_d->_fullPath_www, TakeMainAsset); }
+Engine::Routine NL_Item_AnimationClip::Load_PC() { return FromBundle(_d->_fullPath_sys, TakeMainAsset); }
 
 // ---- web requests and files ----
 
-namespace QX {
-
 std::string NL_Item_Text::RmvTxtBom(const std::string& e) {
-    // U+FEFF in UTF-8.
-    static constexpr std::string_view bom = "\xEF\xBB\xBF";
+    static constexpr std::string_view bom = "\xEF\xBB\xBF";  // U+FEFF in UTF-8
     if (e.empty()) return {};
     if (!std::string_view(e).starts_with(bom)) return e;
     return e.substr(bom.size());
@@ -205,23 +155,19 @@ std::string NL_Item_Text::RmvTxtBom(const std::string& e) {
 
 namespace {
 
-// Starts a web request; an error raised by the start comes back as its message.
-std::shared_ptr<Engine::WebRequest> StartRequest(std::shared_ptr<Engine::WebRequest> (*start)(const std::string&),
-                                                 const std::string& url, std::string& error) {
-    try {
-        return start(url);
-    } catch (const std::exception& e) {
-        error = e.what();
-        return nullptr;
-    }
+// The packaged text asset at `path`; a missing one is an error.
+Engine::Ref<Engine::TextAsset> PackagedText(const std::string& path) {
+    auto asset = Engine::Resources::Load<Engine::TextAsset>(path);
+    if (!asset) throw std::runtime_error("文件不存在：" + path);
+    return asset;
 }
 
 }  // namespace
 
 Engine::Routine NL_Item_Text::Load_Resources() {
+    // The packaged form keeps a byte-order mark.
     try {
-        auto asset = Engine::Resources::Load<Engine::TextAsset>(_d->_fullPath_sys);
-        if (!asset) throw std::runtime_error("文件不存在：" + _d->_fullPath_sys);
+        auto asset = PackagedText(_d->_fullPath_sys);
         _d->_dataO = asset->text();
         Engine::DestroyImmediate(asset);  // unloads the text asset
     } catch (const std::exception& e) {
@@ -232,69 +178,33 @@ Engine::Routine NL_Item_Text::Load_Resources() {
 }
 
 Engine::Routine NL_Item_Text::Load_Com() {
-    std::string error;
-    auto request = StartRequest(&Engine::WebRequest::Get, _d->_fullPath_www, error);
-    if (!request) {
-        EndLoad_OnError(error);
-        co_return;
-    }
-    co_await request;
     // The request's error state is not consulted: the requester judges the text.
-    _d->_dataO = RmvTxtBom(request->text());
-    request->Dispose();
-    EndLoad();
+    return FromWeb(&Engine::WebRequest::Get, [](NL_Info& d, const std::shared_ptr<Engine::WebRequest>& r) {
+        d._dataO = RmvTxtBom(r->text());
+        r->Dispose();
+    });
 }
 
-Engine::Routine NL_Item_Texture::Load_Resources() {
-    try {
-        _d->_dataU = Engine::Resources::Load<Engine::Texture2D>(_d->_fullPath_sys);
-    } catch (const std::exception& e) {
-        LoadError(e.what());
-    }
-    EndLoad();
-    co_return;
-}
+Engine::Routine NL_Item_Texture::Load_Resources() { return Packaged(LoadPackaged<Engine::Texture2D>); }
 
 Engine::Routine NL_Item_Texture::Load_Com() {
-    std::string error;
-    auto request = StartRequest(&Engine::WebRequest::GetTexture, _d->_fullPath_www, error);
-    if (!request) {
-        EndLoad_OnError(error);
-        co_return;
-    }
-    co_await request;
-    _d->_dataU = request->texture();
-    request->Dispose();
-    EndLoad();
+    return FromWeb(&Engine::WebRequest::GetTexture, [](NL_Info& d, const std::shared_ptr<Engine::WebRequest>& r) {
+        d._dataU = r->texture();
+        r->Dispose();
+    });
 }
 
-Engine::Routine NL_Item_AudioClip::Load_Resources() {
-    try {
-        _d->_dataU = Engine::Resources::Load<Engine::AudioClip>(_d->_fullPath_sys);
-    } catch (const std::exception& e) {
-        LoadError(e.what());
-    }
-    EndLoad();
-    co_return;
-}
+Engine::Routine NL_Item_AudioClip::Load_Resources() { return Packaged(LoadPackaged<Engine::AudioClip>); }
 
 Engine::Routine NL_Item_AudioClip::Load_Com() {
-    std::string error;
-    auto request = StartRequest(&Engine::WebRequest::GetAudioClip, _d->_fullPath_www, error);
-    if (!request) {
-        EndLoad_OnError(error);
-        co_return;
-    }
-    co_await request;
     // The requester takes the sound from the request and releases it; nothing is cached.
-    _d->_dataO = request;
-    EndLoad();
+    return FromWeb(&Engine::WebRequest::GetAudioClip,
+                   [](NL_Info& d, const std::shared_ptr<Engine::WebRequest>& r) { d._dataO = r; });
 }
 
 Engine::Routine NL_Item_Bytes::Load_Resources() {
     try {
-        auto asset = Engine::Resources::Load<Engine::TextAsset>(_d->_fullPath_sys);
-        if (!asset) throw std::runtime_error("文件不存在：" + _d->_fullPath_sys);
+        auto asset = PackagedText(_d->_fullPath_sys);
         auto bytes = asset->bytes();
         _d->_dataO = std::vector<std::uint8_t>(bytes.begin(), bytes.end());
         Engine::DestroyImmediate(asset);  // unloads the text asset

@@ -4,6 +4,7 @@
 
 #include "BundleCommand.h"
 #include "LoadCommand.h"
+#include "ServeCommand.h"
 
 int main(int argc, char** argv) {
     CLI::App app{"tarvex: content update, asset loading and content tools of the client core"};
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", "tarvex 0.1");
     Tarvex::Tool::AddBundleCommand(app);
     Tarvex::Tool::AddLoadCommand(app);
+    Tarvex::Tool::AddServeCommand(app);
     CLI11_PARSE(app, argc, argv);
     if (argc == 1) {
         std::fputs(app.help().c_str(), stdout);
