@@ -97,6 +97,7 @@ void NL_Info::Clear() {
     _dataU.Reset();
     _onEnd = nullptr;
     _onLoadItemEnd = nullptr;
+    _resolveAtStart = false;
 }
 
 std::string NL_Info::GetAB_Ext() const {

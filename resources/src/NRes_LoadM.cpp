@@ -74,7 +74,7 @@ std::shared_ptr<NL_Info> NRes_LoadM::Prepare(const std::string& path, NResType r
     info->_onLoadItemEnd = [](NL_Info* d) {
         if (I) I->LoadItemEnd(d);
     };
-    info->Init();
+    info->_resolveAtStart = true;
     return info;
 }
 
@@ -104,6 +104,14 @@ void NRes_LoadM::Update() {
     while (!_waitLoading.empty() && NUpdateInPlay::IsLoaded(*_waitLoading.front())) {
         auto d = std::move(_waitLoading.front());
         _waitLoading.pop_front();
+        if (d->_resolveAtStart) {
+            d->_resolveAtStart = false;
+            if (!d->Init()) {  // the persistent data folder alone was asked for, and it lacks the file
+                if (d->_onEnd) d->_onEnd(d.get());
+                NRes_Load::RecycleInfo(d);
+                continue;
+            }
+        }
         Start(d);
     }
     while (!_data.empty() && _threadNum < _threadNum_Max) {

@@ -159,6 +159,20 @@ TEST_F(LoadManager, HeldBackRequestsStartOnArrivalAboveTheLimitAndInOrder) {
     EXPECT_EQ(bundles.seen.size(), 20u);
 }
 
+TEST_F(LoadManager, HeldBackRequestReadsTheCopyThatArrived) {
+    TestSupport::WriteFile(Streaming("cfg/units.txt"), "shipped");
+    Calls calls;
+    auto record = NRes_LoadM::Prepare("cfg/units.txt", NResType::Text, NResPathType::None, calls.Make("held"));
+    NRes_LoadM::I->_waitLoading.push_back(record);
+    Frames(1);
+    TestSupport::WriteFile(Persistent("cfg/units.txt"), "installed");  // the play-time update installs it
+    QX::NUpdateInPlay::_dataLoaded.Add("cfg/units.txt", {});
+    Frames(3);
+    ASSERT_EQ(calls.seen.size(), 1u);
+    EXPECT_EQ(calls.seen[0].text, "installed");
+    EXPECT_EQ(calls.seen[0].file, Persistent("cfg/units.txt"));
+}
+
 TEST_F(LoadManager, FailingCallbackIsLoggedAndTheSlotAndMarkAreFreed) {
     TestSupport::WriteFile(Streaming("f.bin"), "f");
     Calls calls;

@@ -3,8 +3,10 @@
 #include <CLI/CLI.hpp>
 
 #include "BundleCommand.h"
+#include "ContentCommand.h"
 #include "LoadCommand.h"
 #include "ServeCommand.h"
+#include "UpdateCommand.h"
 
 int main(int argc, char** argv) {
     CLI::App app{"tarvex: content update, asset loading and content tools of the client core"};
@@ -12,7 +14,9 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", "tarvex 0.1");
     Tarvex::Tool::AddBundleCommand(app);
     Tarvex::Tool::AddLoadCommand(app);
+    Tarvex::Tool::AddContentCommand(app);
     Tarvex::Tool::AddServeCommand(app);
+    Tarvex::Tool::AddUpdateCommand(app);
     CLI11_PARSE(app, argc, argv);
     if (argc == 1) {
         std::fputs(app.help().c_str(), stdout);

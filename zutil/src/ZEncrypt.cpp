@@ -1,7 +1,11 @@
 #include "zutil/ZEncrypt.h"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -19,17 +23,20 @@ const EVP_MD* Md5Algorithm() {
     return md;
 }
 
-}  // namespace
+using Context = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
 
-std::string ZEncrypt::MD5(BytesView data) {
-    // One context per thread, reused: making one per call costs more than hashing a short text.
-    thread_local std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+// One context per thread, reused: making one per call costs more than hashing a short text.
+EVP_MD_CTX* ThreadContext() {
+    thread_local Context context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex2(context.get(), Md5Algorithm(), nullptr) != 1)
+        throw std::runtime_error("MD5: digest failed");
+    return context.get();
+}
+
+std::string Finish(EVP_MD_CTX* context) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (!context || EVP_DigestInit_ex2(context.get(), Md5Algorithm(), nullptr) != 1 ||
-        EVP_DigestUpdate(context.get(), data.data(), data.size()) != 1 ||
-        EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
-        throw std::runtime_error("MD5: digest failed");
+    if (EVP_DigestFinal_ex(context, digest, &length) != 1) throw std::runtime_error("MD5: digest failed");
     static constexpr char hex[] = "0123456789abcdef";
     std::string text(2 * length, '\0');
     for (unsigned int i = 0; i < length; ++i) {
@@ -39,8 +46,47 @@ std::string ZEncrypt::MD5(BytesView data) {
     return text;
 }
 
+// Closes the descriptor when the scope ends.
+struct Fd {
+    int fd = -1;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+}  // namespace
+
+std::string ZEncrypt::MD5(BytesView data) {
+    EVP_MD_CTX* context = ThreadContext();
+    if (EVP_DigestUpdate(context, data.data(), data.size()) != 1) throw std::runtime_error("MD5: digest failed");
+    return Finish(context);
+}
+
 std::string ZEncrypt::MD5(std::string_view text) {
     return MD5(BytesView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+std::optional<std::string> ZEncrypt::MD5File(const std::string& path) {
+    Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    struct stat st {};
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    ::posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // Large enough that the system calls cost little next to the hashing; small enough for any
+    // thread's stack budget, so it lives on the heap, once per thread.
+    constexpr size_t PieceSize = 256 * 1024;
+    thread_local std::unique_ptr<std::uint8_t[]> piece(new std::uint8_t[PieceSize]);
+    EVP_MD_CTX* context = ThreadContext();
+    for (;;) {
+        ssize_t n = ::read(file.fd, piece.get(), PieceSize);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (EVP_DigestUpdate(context, piece.get(), static_cast<size_t>(n)) != 1)
+            throw std::runtime_error("MD5: digest failed");
+    }
+    return Finish(context);
 }
 
 }  // namespace QX

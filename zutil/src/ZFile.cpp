@@ -91,6 +91,57 @@ void ZFile::CreateFile(BytesView bs, const std::string& fullPath) {
     if (::rename(tmpPath.c_str(), fullPath.c_str()) != 0) fail("cannot replace");
 }
 
+void ZFile::CopyFile(const std::string& src, const std::string& dst) {
+    Fd in{::open(src.c_str(), O_RDONLY | O_CLOEXEC)};
+    struct stat st {};
+    if (in.fd < 0) Fail("cannot open", src, errno);
+    if (::fstat(in.fd, &st) != 0) Fail("cannot read", src, errno);
+    if (!S_ISREG(st.st_mode)) Fail("cannot copy", src, EINVAL);
+    try {
+        ZDirectory::CreateDir(dst, true);
+    } catch (const IOError& e) {
+        throw IOError("cannot write '" + dst + "': " + e.what());
+    }
+    std::string tmpPath;
+    Fd out{OpenTemporary(dst, tmpPath)};
+    auto fail = [&](const char* what, const std::string& path, int error) {
+        if (out.fd >= 0) ::close(out.fd);
+        out.fd = -1;
+        ::unlink(tmpPath.c_str());
+        Fail(what, path, error);
+    };
+    // In the kernel first; a file system that cannot (or a kernel without the call) gets the
+    // plain loop, from wherever the kernel copy stopped.
+    bool kernelCopy = true;
+    std::vector<std::uint8_t> buffer;
+    for (;;) {
+        if (kernelCopy) {
+            ssize_t n = ::copy_file_range(in.fd, nullptr, out.fd, nullptr, 1 << 30, 0);
+            if (n > 0) continue;
+            if (n == 0) break;
+            if (errno == EINTR) continue;
+            if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP && errno != EPERM)
+                fail("cannot copy", src, errno);
+            kernelCopy = false;
+            buffer.resize(256 * 1024);
+        }
+        ssize_t n = ::read(in.fd, buffer.data(), buffer.size());
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail("cannot read", src, errno);
+        }
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = ::write(out.fd, buffer.data() + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno != EINTR) fail("cannot write", dst, errno);
+            if (w > 0) done += w;
+        }
+    }
+    int fd = std::exchange(out.fd, -1);
+    if (::close(fd) != 0) fail("cannot write", dst, errno);
+    if (::rename(tmpPath.c_str(), dst.c_str()) != 0) fail("cannot replace", dst, errno);
+}
+
 std::vector<std::string> ZFile::GetAllFiles(const std::string& dirPath) {
     std::vector<std::string> files;
     if (dirPath.empty()) return files;

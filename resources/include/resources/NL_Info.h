@@ -62,6 +62,9 @@ public:
     Engine::Ref<Engine::Object> _dataU;
     std::function<void(NL_Info*)> _onEnd;
     std::function<void(NL_Info*)> _onLoadItemEnd;
+    // Set by NRes_LoadM::Prepare: the record is resolved when the manager starts it, so that a
+    // request held back for a play-time download reads the copy that has just arrived.
+    bool _resolveAtStart = false;
 
     // Resolves the record in place; false only when the persistent data folder was asked for
     // alone and the file is not there.

@@ -38,7 +38,7 @@ public:
     // Requests for a file already loading, by file path, each list in arrival order.
     std::unordered_map<std::string, std::vector<std::shared_ptr<NL_Info>>> _dataWait;
     // Requests held back until their play-time download has arrived; filled by game code with
-    // records resolved and prepared as Load prepares them (see Prepare).
+    // records prepared as Load prepares them (see Prepare).
     std::deque<std::shared_ptr<NL_Info>> _waitLoading;
 
     static void Load(const std::string& path, NResType resType, const Callback& onEnd) {
@@ -48,8 +48,9 @@ public:
     // Clears the manager, when there is one, on a change of scene.
     static void ChangeScene();
 
-    // A record for _waitLoading: taken from the pool, filled and resolved as Load would, with
-    // this manager's LoadItemEnd. Makes the manager when there is none.
+    // A record for _waitLoading: taken from the pool and filled as Load would, with this
+    // manager's LoadItemEnd. It is resolved when it starts, after its file has arrived, so it
+    // reads the installed copy. Makes the manager when there is none.
     static std::shared_ptr<NL_Info> Prepare(const std::string& path, NResType resType, NResPathType pathType,
                                             const Callback& onEnd);
 

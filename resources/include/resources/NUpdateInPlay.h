@@ -1,8 +1,26 @@
 #pragma once
-// The play-time update's set of arrived files, and the test the load manager uses to release
-// the requests it holds back.
+// The in-play update: while the game plays, fetches every file of the fetch list on a thread of
+// its own, each with a blocking download retried every 500 ms, and installs each into the
+// persistent data folder as soon as it arrives. Files that held-back load requests wait for are
+// fetched first; the load manager releases such a request once IsLoaded holds for its path.
+// At the end it writes "verDataNew.bytes" and "verID.txt", deletes the download folder, marks
+// UpdateParts complete and logs "====》动态更新完成。"; no callback reaches the game.
+//
+// The game sets UpdateParts, calls Start after NUpdate::Init and GetUpdateDatas, and Dispose
+// (or NUpdate::Dispose) when it leaves or restarts. All state is class-wide.
+//
+// Threads. _dataFirst is shared by the main thread (IsLoading) and the update thread
+// (GetItem) under _dataFirstLock; _dataLoaded has its own lock; _data is the update thread's
+// alone while it runs. The fetch list NUpdate::_data->_dataDt is read by both and written by
+// neither during the update.
 
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "resources/NL_Info.h"
 #include "resources/NUpdateDataItem.h"
@@ -12,12 +30,47 @@ namespace QX {
 
 class NUpdateInPlay {
 public:
+    NUpdateInPlay() = default;
+
+    // The files still to fetch, in fetch-list order.
+    static inline std::deque<NUpdateDataItem> _data;
     // The files installed during the current play-time update, by their version-list path.
     // The update's thread adds to it while the main thread tests it.
     static inline LockDict<std::string, NUpdateDataItem> _dataLoaded;
+    // Files that waiting load requests need, served first; guarded by _dataFirstLock.
+    static inline std::deque<NUpdateDataItem> _dataFirst;
+    static inline std::mutex _dataFirstLock;  // guards _dataFirst
+    static inline std::thread _t;  // the update thread, from Start on; main thread
+    static inline std::vector<std::string> UpdateParts;  // marked complete at the end; set before Start
 
+    // Queues the fetch list and starts the thread. Throws std::logic_error while an earlier
+    // run's thread still runs (Dispose first).
+    static void Start();
+    // Whether the request must wait for this update: its path is in the fetch list and not
+    // installed yet. When so, its file is fetched next. Main thread.
+    static bool IsLoading(const NL_Info& e);
     // True when the request's logical path has arrived (exact comparison). Main thread.
     static bool IsLoaded(const NL_Info& e) { return _dataLoaded.ContainsKey(e._path); }
+    // Puts the fetch list's item for path first, without taking _dataFirstLock: the caller
+    // holds it, or no update thread runs. Whether the fetch list holds path.
+    static bool AddLoadFirst_noLock(const std::string& path);
+    // The next file to fetch: a file asked for first, else the next of the list; files already
+    // installed are passed over. Nothing when none is left.
+    static std::optional<NUpdateDataItem> GetItem();
+    // The thread's body.
+    static void StartUpdate();
+    // Stops the thread (the download in flight is cancelled, a retry wait ends at once; no
+    // further file is fetched or installed), joins it, then empties _data, _dataLoaded and
+    // _dataFirst. _t stays. NUpdate::Dispose calls it.
+    static void Dispose();
+    // Whether the update thread has started and not yet finished (the in-play update has no
+    // end callback; tools poll this).
+    static bool IsRunning() { return _running.load(); }
+
+private:
+    static void UpdateEnd();
+
+    static inline std::atomic<bool> _running{false};  // the thread has not finished
 };
 
 }  // namespace QX

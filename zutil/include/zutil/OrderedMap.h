@@ -25,6 +25,11 @@ public:
 
     size_t size() const { return _items.size(); }
     bool empty() const { return _items.empty(); }
+    // Room for n pairs without growing (a list read in one go knows its size).
+    void reserve(size_t n) {
+        _items.reserve(n);
+        _index.reserve(n);
+    }
 
     iterator find(const K& k) {
         auto it = _index.find(k);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,11 @@ public:
     // The MD5 digest as 32 lower-case hexadecimal digits.
     static std::string MD5(BytesView data);
     static std::string MD5(std::string_view text);
+
+    // The MD5 digest of the file's bytes, the same text as MD5 of its whole content, read in
+    // pieces so that a file of any size needs only a small buffer. Nothing when the file is
+    // missing, is not a regular file or cannot be read.
+    static std::optional<std::string> MD5File(const std::string& path);
 };
 
 }  // namespace QX

@@ -22,6 +22,14 @@ public:
     // Throws IOError on failure (and leaves no temporary file behind).
     static void CreateFile(BytesView bs, const std::string& fullPath);
 
+    // Copies the regular file src to dst, creating or replacing dst and creating a missing
+    // parent folder. Like CreateFile, the copy goes to a temporary file in dst's folder that is
+    // renamed into place, so dst is either the old or the whole new file; the bytes move in the
+    // kernel where it can (no buffer of the file's size). Unlike CreateFile it does not flush the
+    // copy to disk: a process that dies never leaves a torn dst, a power cut may. Throws IOError
+    // on failure (and leaves no temporary file behind).
+    static void CopyFile(const std::string& src, const std::string& dst);
+
     // Every regular file below dirPath, subfolders included (symbolic links to folders are
     // not followed), sorted. Each name is dirPath with "\" turned into "/" and a final "/",
     // then the relative path with "/". That normalised form is also the folder that is read.

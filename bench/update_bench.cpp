@@ -1,0 +1,193 @@
+// The content update against the plainest tools that do the same job, in one run:
+//   (a) a normal update of 1 000 files of 16 KiB from nginx (tarvex update: downloads, MD5
+//       checks, install) against one curl process fetching the same 1 000 URLs one after
+//       another; time-to-done ratio ours/curl (goal 1/0.8 = 1.25 at most);
+//   (b) GetUpdateDatas over remote and installed lists of 100 000 rows against splitting the
+//       same texts into an std::unordered_map; time ratio (goal within 2);
+//   (c) the peak resident memory of tarvex update of one 1 GiB file (goal under 64 MiB).
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "NginxServer.h"
+#include "engine/Application.h"
+#include "engine/Engine.h"
+#include "resources/NResBase.h"
+#include "resources/NUpdate.h"
+#include "resources/NUpdateData.h"
+#include "zutil/ZEncrypt.h"
+#include "zutil/ZFile.h"
+#include "zutil/ZList.h"
+#include "zutil/ZlibCompress.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+// Runs a command; its peak resident memory in KiB through *peakKiB. Exit status or -1.
+int Run(const std::string& command, long* peakKiB = nullptr) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    if (peakKiB) *peakKiB = usage.ru_maxrss;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A content set of one version and one part, laid out for the normal update, with its lists.
+struct ContentSet {
+    fs::path root;
+    std::string list;
+};
+
+ContentSet MakeSet(const fs::path& root, int files, size_t size) {
+    ContentSet set{root, {}};
+    std::mt19937 random(7);
+    std::string bytes(size, '\0');
+    for (int i = 0; i < files; ++i) {
+        for (auto& c : bytes) c = static_cast<char>(random());
+        const std::string path = "ab/f" + std::to_string(i) + ".ab";
+        WriteFile(root / "2.0.0" / "base" / path, bytes);
+        set.list += "base|" + path + "|" + QX::ZEncrypt::MD5(bytes) + "|" + std::to_string(size) + "\r\n";
+    }
+    WriteFile(root / "2.0.0" / "verData.txt", set.list);
+    WriteFile(root / "2.0.0" / "verPart.txt", "base:True");
+    return set;
+}
+
+void NormalUpdate(const fs::path& work) {
+    constexpr int files = 1000;
+    auto set = MakeSet(work / "server", files, 16 * 1024);
+    TestSupport::NginxServer nginx(set.root);
+    const std::string client = (work / "client").string();
+
+    double ours = 1e100, curl = 1e100;
+    for (int round = 0; round < 3; ++round) {
+        fs::remove_all(work / "client");
+        fs::create_directories(work / "client/StreamingAssets");
+        auto start = Clock::now();
+        const int status = Run(std::string(TARVEX_TOOL) + " update --server " + nginx.Url() + " --version 2.0.0 --persistent " +
+                               client + "/PersistentData --streaming " + client + "/StreamingAssets >/dev/null 2>&1");
+        ours = std::min(ours, Seconds(start));
+        if (status != 0) std::printf("tarvex update failed (%d)\n", status);
+
+        std::string config;
+        fs::remove_all(work / "curl");
+        for (int i = 0; i < files; ++i)
+            config += "url = \"" + nginx.Url("2.0.0/base/ab/f" + std::to_string(i) + ".ab") + "\"\noutput = \"" +
+                      (work / "curl" / ("f" + std::to_string(i) + ".ab")).string() + "\"\n";
+        WriteFile(work / "curl.cfg", config);
+        start = Clock::now();
+        Run("curl -s --create-dirs -K " + (work / "curl.cfg").string());
+        curl = std::min(curl, Seconds(start));
+    }
+    std::printf("normal update: %d files of 16 KiB, tarvex update %.0f ms, curl %.0f ms, ratio ours/curl time = %.2f (goal <= 1.25)\n",
+                files, ours * 1e3, curl * 1e3, ours / curl);
+}
+
+void CompareLists(const fs::path& work) {
+    constexpr int rows = 100'000;
+    std::string remote, installed;
+    for (int i = 0; i < rows; ++i) {
+        char key[33];
+        std::snprintf(key, sizeof key, "%032x", i * 2654435761u);
+        const std::string path = "ab/war/unit_" + std::to_string(i) + ".ab";
+        remote += "base|" + path + "|" + key + "|" + std::to_string(1000 + i) + "\r\n";
+        if (i % 10 == 0) key[0] = key[0] == 'f' ? '0' : 'f';  // one in ten differs
+        installed += "base|" + path + "|" + key + "|" + std::to_string(1000 + i) + "\r\n";
+    }
+    Engine::TestScope engine;
+    Engine::ScopedLogCapture quiet;
+    Engine::Application::Configure(Engine::ApplicationSettings::Under((work / "lists").string()));
+    QX::UseApplicationFolders();
+    auto listBytes = QX::ZlibCompress::CompressBytes(
+        QX::BytesView(reinterpret_cast<const std::uint8_t*>(installed.data()), installed.size()));
+    QX::ZFile::CreateFile(listBytes, Engine::Application::persistentDataPath() + "/verDataNew.bytes");
+
+    double ours = 1e100, ref = 1e100;
+    size_t fetched = 0, differing = 0;
+    for (int round = 0; round < 3; ++round) {
+        auto start = Clock::now();
+        QX::NUpdate::Init();
+        QX::NUpdate::_data->AddDataItem_Up(remote, "2.0.0", {});
+        bool done = false;
+        QX::NUpdate::_data->GetUpdateDatas([&] { done = true; });
+        while (!done) Engine::StepFrame(0.016);
+        ours = std::min(ours, Seconds(start));
+        fetched = QX::NUpdate::_data->_data.size();
+
+        start = Clock::now();
+        auto bytes = QX::ZFile::GetFileBytes(Engine::Application::persistentDataPath() + "/verDataNew.bytes");
+        auto text = QX::ZlibCompress::DecompressBytes(*bytes);
+        std::unordered_map<std::string, std::string> local;
+        for (const auto& row : QX::ZList::ToArrayList(std::string(text->begin(), text->end()), "\r\n", "|"))
+            local.emplace(row[1], row[2]);
+        differing = 0;
+        for (const auto& row : QX::ZList::ToArrayList(remote, "\r\n", "|")) {
+            auto it = local.find(row[1]);
+            if (it == local.end() || it->second != row[2]) ++differing;
+        }
+        ref = std::min(ref, Seconds(start));
+    }
+    std::printf("GetUpdateDatas: %d rows each, ours %.1f ms, split into unordered_map %.1f ms, ratio ours/reference = %.2f (goal <= 2); %zu and %zu to fetch\n",
+                rows, ours * 1e3, ref * 1e3, ours / ref, fetched, differing);
+}
+
+void BigFile(const fs::path& work) {
+    const size_t size = size_t(1) << 30;
+    const fs::path server = work / "big";
+    fs::create_directories(server / "2.0.0/base/ab");
+    {
+        // A 1 GiB file of repeating pseudo-random blocks, and its list row.
+        std::ofstream out(server / "2.0.0/base/ab/big.ab", std::ios::binary);
+        std::string block(1 << 20, '\0');
+        std::mt19937 random(11);
+        for (auto& c : block) c = static_cast<char>(random());
+        for (size_t done = 0; done < size; done += block.size()) out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+    auto key = QX::ZEncrypt::MD5File((server / "2.0.0/base/ab/big.ab").string());
+    WriteFile(server / "2.0.0/verData.txt", "base|ab/big.ab|" + *key + "|" + std::to_string(size) + "\r\n");
+    WriteFile(server / "2.0.0/verPart.txt", "base:True");
+    TestSupport::NginxServer nginx(server);
+    const std::string client = (work / "bigclient").string();
+    fs::create_directories(client + "/StreamingAssets");
+    long peak = 0;
+    auto start = Clock::now();
+    const int status = Run(std::string(TARVEX_TOOL) + " update --server " + nginx.Url() + " --version 2.0.0 --persistent " +
+                               client + "/PersistentData --streaming " + client + "/StreamingAssets >/dev/null 2>&1",
+                           &peak);
+    std::printf("1 GiB update: status %d, %.1f s, peak resident %.1f MiB (goal < 64 MiB)\n", status, Seconds(start),
+                static_cast<double>(peak) / 1024.0);
+}
+
+}  // namespace
+
+int main() {
+    const fs::path work = fs::temp_directory_path() / ("tarvex-update-bench-" + std::to_string(getpid()));
+    NormalUpdate(work);
+    CompareLists(work);
+    if (!getenv("TARVEX_BENCH_QUICK")) BigFile(work);
+    fs::remove_all(work);
+}

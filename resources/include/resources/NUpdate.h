@@ -1,0 +1,152 @@
+#pragma once
+// The front of the content update, and the normal update.
+//
+// NUpdate holds the current update's lists (NUpdateData), the game's three callbacks, the part
+// table with its file "verPart.txt", and what every strategy shares: the download folder
+// "download0/" below the persistent data folder, the file-change test and the delivery of
+// messages to the main thread. NUpdateNormal fetches every changed file through one download
+// queue (NWeb1) into the download folder, then installs them all into the persistent data folder
+// and writes the installed list "verDataNew.bytes", the part table and the version mark
+// "verID.txt".
+//
+// The game drives it all, on the main thread, in this order: Init; the URLs and the target
+// version on _data; _data->AddDataItem_Up with the remote list; CheckUpdatePart; GetUpdateDatas;
+// a strategy (for the normal one Init_UpdateNormal, NeedLoad, Start_UpdateNormal, progress
+// polling, the end callback); Dispose.
+//
+// Threads. The normal update downloads and installs on the queue's threads, never on the main
+// thread; messages and the end callback are posted to the main-thread queue, so they reach the
+// game inside VR::NThread::Update, in order. Message keys: "sys@8" (the install step's
+// progress: "" before and after the copying, "i/n" for every eighth file) and "sys@err" (the
+// install step failed, with the failure's message: no end callback follows, and the download
+// folder stays, so that a new run installs without downloading again).
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "resources/NUpdateData.h"
+#include "resources/NUpdateDataItem.h"
+#include "resources/NWeb1.h"
+#include "zutil/Dict.h"
+
+namespace QX {
+
+class NUpdateNormal;
+class NUpdateInPlayBefore;
+
+class NUpdate {
+public:
+    NUpdate() = default;
+
+    static inline bool IsInited = false;  // from Init to Dispose; main thread
+    static inline std::shared_ptr<NUpdateData> _data;
+    static inline std::shared_ptr<NUpdateNormal> _updateNormal;
+    // The before-play strategy, when the game uses one and stores it here (Dispose stops it).
+    static inline std::shared_ptr<NUpdateInPlayBefore> _updateInPlayBefore;
+    // The game's callbacks, always called on the main thread. Guarded by _callbackLock: assign
+    // them directly only while no update runs (Start_UpdateNormal sets them under the lock).
+    static inline std::function<void()> _onEnd;
+    static inline std::function<void(const std::string& key, const std::string& arg)> _onMsg;
+    static inline std::function<void(const std::string& path)> _onTip;  // a download just failed (before-play)
+    // The part table: true = the part's update is complete. Absent until CheckUpdatePart.
+    // Guarded by _partLock inside the operations below; read it directly only while no update
+    // runs (after the end callback, say).
+    static inline std::optional<Dict<std::string, bool>> VerParts;
+
+    // _data = a new NUpdateData; IsInited = true. s is not used.
+    static void Init(const std::string& s = {});
+    // Clears the callbacks, stops and drops the strategies (the play-time one too);
+    // IsInited = false. _data and VerParts stay.
+    static void Dispose();
+
+    static std::string GetPartDes(std::int32_t id) { return "Part" + std::to_string(id); }
+    static std::string GetPartDes(std::string_view id) { return "Part" + std::string(id); }
+    // The persistent data folder followed by "download0/".
+    static std::string GetDownloadDir();
+    // Deletes the folder with everything below it; nothing when there is none. Throws IOError.
+    static void DeleteDir(const std::string& path);
+    // Whether the file at path differs from the row d: missing, another length, or (only when
+    // the length agrees) another MD5, hashed as a stream.
+    static bool FileIsChanged(const std::string& path, const NUpdateDataItem& d);
+
+    // Post to the main thread when the callback is set now; the callback as it is set then
+    // runs inside the next NThread::Update, with these arguments. Any thread.
+    static void OnEnd();
+    static void OnMsg(const std::string& e, const std::string& arg);
+    static void OnTip(const std::string& e);
+
+    // A new normal strategy for the parts named (an earlier one is disposed first).
+    static void Init_UpdateNormal(std::vector<std::string> parts);
+    // Stores the three callbacks, then starts the normal strategy. Needs Init_UpdateNormal.
+    static void Start_UpdateNormal(std::function<void(const std::string&, const std::string&)> onMsg,
+                                   std::function<void(const std::string&)> onTip, std::function<void()> onEnd);
+
+    // A new empty part table at once, then the one read from "verPart.txt" (the persistent copy
+    // when there is one, else the packaged one), then endFn. A row without a state, with a state
+    // that is not a boolean, or with a name already read logs "更新信息解析错误:" and the row,
+    // and is skipped.
+    static void CheckUpdatePart(std::function<void()> endFn = {});
+    // Whether the parts named are complete (a name the table lacks counts as complete); for an
+    // empty list, whether every part of the table is. The three need CheckUpdatePart first
+    // (std::logic_error otherwise).
+    static bool IsUpdateEnd(const std::vector<std::string>& parts);
+    // Marks the parts complete (adding those missing) and saves the table.
+    static void UpdatePartEnd(const std::vector<std::string>& parts);
+    // Marks pending every part named in a part list (the text before the first ":" of each row)
+    // and saves the table.
+    static void SetAndSaveUpdatePartInfo(const std::string& infoUpdate);
+
+    // An install step that failed: logs the message and posts "sys@err" with it.
+    static void OnInstallFailed(const std::string& message);
+
+    static inline std::mutex _callbackLock;  // guards _onEnd, _onMsg and _onTip
+    static inline std::mutex _partLock;      // guards VerParts and the writing of "verPart.txt"
+
+private:
+    static void SavePartsLocked();
+};
+
+class NUpdateNormal {
+public:
+    NUpdateNormal() = default;
+    // Disposes the strategy.
+    ~NUpdateNormal();
+    NUpdateNormal(const NUpdateNormal&) = delete;
+    NUpdateNormal& operator=(const NUpdateNormal&) = delete;
+
+    std::int32_t _sizeT = 0;  // bytes to fetch; main thread
+    std::int32_t _nT = 0;     // files to fetch; main thread
+    std::shared_ptr<NWeb1> _web;  // the download queue, from Start on
+    std::vector<std::string> UpdateParts;  // marked complete at the end
+
+    // _sizeT and _nT from the files to fetch (NUpdate::_data->_data).
+    void Init();
+    // False inside the editor unless NApp0::IsEditorUpdate; otherwise whether there are files.
+    bool NeedLoad() const;
+    // Queues every file to fetch whose copy in the download folder is not complete (a copy left
+    // by an interrupted run is not fetched again), with its size and MD5 so that a wrong
+    // download is retried; sets _sizeT and _nT to what was queued; starts the queue on its own
+    // thread. When the queue ends, the install step runs on the queue's thread.
+    void Start();
+    // The bytes done and the files done; 0 before Start.
+    std::int32_t GetSize() const { return _web ? _web->GetSize() : 0; }
+    std::int32_t _n() const { return _web ? _web->_n.load() : 0; }
+    // Disposes the queue; an install step under way stops before its next file or step.
+    void Dispose();
+
+private:
+    void Fn_End(NWeb1* e);
+    void UpdateEnd();
+
+    std::shared_ptr<NUpdateData> _lists;  // NUpdate::_data as Start found it
+    std::atomic<bool> _stopped{false};    // Dispose has begun
+};
+
+}  // namespace QX

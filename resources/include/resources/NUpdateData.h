@@ -1,0 +1,110 @@
+#pragma once
+// The version lists of one content update and what they decide.
+//
+// Three lists of (part, path, key, size) rows are compared file by file:
+//   the shipped list    "verData.bytes", packaged among the streaming assets, never written;
+//   the installed list  "verDataNew.bytes", in the persistent data folder: every file an update
+//                       has installed there;
+//   the remote list     the server's list, fetched by the game and handed to AddDataItem_Up.
+// The two files hold the list's text in 7-bit ASCII (other characters become "?"), zlib
+// compressed.
+//
+// The game makes the object through NUpdate::Init, sets the URLs and the target version, hands
+// over the remote list, and GetUpdateDatas works out what to fetch. Main thread, but for
+// GetNewVerData, which the install step calls on the update's own thread.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "resources/NUpdateDataItem.h"
+#include "zutil/Bytes.h"
+#include "zutil/Dict.h"
+
+namespace QX {
+
+// A version text "a.b.c". There is no comparison of versions.
+class CsVer {
+public:
+    CsVer() : CsVer("") {}
+    explicit CsVer(const std::string& ver);
+
+    std::string _ver;   // the text with white space removed at both ends
+    std::string _verB;  // "a.b"; empty unless the text parsed
+    std::string _v1, _v2, _v3;  // the three parts, when there are exactly three
+    std::int32_t _n1 = 0, _n2 = 0;
+    std::int32_t _n3 = 2147483647;  // stays at the largest value for an unparsed version
+
+    // The text had three parts and a numeric third part.
+    bool IsTrue() const { return _n3 != 2147483647; }
+    bool IsVer0() const { return _n3 == 0; }
+    // "a.b.0".
+    std::string GetVer0() const { return _verB + ".0"; }
+    std::string ToString() const { return _ver; }
+};
+
+class NUpdateData : public std::enable_shared_from_this<NUpdateData> {
+public:
+    using Items = Dict<std::string, NUpdateDataItem>;  // by Path, in insertion order
+
+    std::string _ver;        // set by the game; not read here
+    std::string _verUrl;     // base URL of the content server, ending with "/"
+    std::string _verBigUrl;  // a complete new client package: absolute ("http...") or below _verUrl
+    std::string _globalUrl;  // set by the game; not read here
+    std::vector<NUpdateDataItem> _data;  // the files to fetch, in the remote list's order
+    Items _dataDt;                       // the same files by path
+    Items _dataUp;                       // the remote list
+    std::optional<Items> _dataLocal;     // the shipped list; read by GetVerData_Old
+    std::optional<Items> _dataLocalNew;  // the installed list; read by GetVerData_Old
+    CsVer _updateVer;                    // the target version
+
+    // Adds the rows of remote-list text s to _dataUp with Ver = ver, only those of the parts
+    // named (all rows for an empty list). Calls accumulate; a path read again takes the later
+    // row. A row whose Path would leave the content folder (absolute, a drive letter, a ".."
+    // segment, or empty) is skipped with an error line naming it: such a file is never fetched
+    // or installed. A malformed row fails the whole text (std::invalid_argument; nothing added).
+    void AddDataItem_Up(const std::string& s, const std::string& ver, const std::vector<std::string>& parts);
+
+    // The loads of the two operations below hold the object while they run when it is shared
+    // (NUpdate::Init makes it so); an object of another owner must outlive them.
+    //
+    // Reads both local lists, then works out _data and _dataDt, then calls endFn:
+    //   the installed list holds the path:        fetched unless its key equals the remote one;
+    //   else the shipped list holds an equal key: skipped;
+    //   else:                                     fetched.
+    // Sizes are not compared and nothing is ever deleted. The loads go through the load manager,
+    // so endFn comes on a later frame.
+    void GetUpdateDatas(std::function<void()> endFn);
+
+    // Reads the shipped list (streaming assets) and the installed list (persistent folder only)
+    // into new _dataLocal and _dataLocalNew, then calls endFn. A missing file, bytes that do not
+    // inflate, or text with a malformed row (which logs an error) give an empty list.
+    void GetVerData_Old(std::function<void()> endFn);
+
+    // Merges _data (sorted by path first) into the installed list and returns the bytes of a new
+    // "verDataNew.bytes": the rows already installed in their order, then the new ones in
+    // ascending path order. Needs the local lists read (std::logic_error otherwise).
+    Bytes GetNewVerData();
+
+    // _verBigUrl when it begins with "http", otherwise _verUrl + _verBigUrl.
+    std::string GetNewApkUrl() const;
+    // The server's part list of the target version: _verUrl + _updateVer._ver + "/verPart.txt".
+    std::string UpdatePartInfoUrl() const { return _verUrl + _updateVer._ver + "/verPart.txt"; }
+    std::string GetDownloadUrl(const std::string& p) const { return _verUrl + p; }
+
+    // Whether a list's Path stays inside the folder it is appended to: not empty, not absolute,
+    // no drive letter and no ".." segment, with "\" read as "/".
+    static bool IsInsidePath(const std::string& path);
+
+    // Text as 7-bit ASCII: every character outside it becomes "?" (one per UTF-16 unit, so
+    // two for a character beyond the basic plane; one for each byte that is not UTF-8).
+    static std::string ToAscii(std::string_view text);
+    // The bytes of a version-list file ("verData.bytes", "verDataNew.bytes") holding text.
+    static Bytes EncodeList(std::string_view text);
+};
+
+}  // namespace QX

@@ -1,0 +1,159 @@
+#pragma once
+// Sequential file downloads over HTTP.
+//
+//   NWebClient  the HTTP client of one download attempt: every request it makes gets the
+//               response time-out Timeout and the read/write time-out ReadWriteTimeout.
+//   NWebItem    one file: clears the target, makes its folder, fetches it, logs the outcome,
+//               and after a failure waits 800 ms and tries again from the beginning.
+//   NWeb1       a queue of files fetched strictly one after another, each started from the
+//               completion of the previous one, with counters for a progress display.
+//
+// Threads. Progress and completion arrive on the HTTP client's notification threads, and
+// everything that follows a completion (the 800 ms wait, the next download, F_EndOne, F_End)
+// runs there, so every callback here is called off the main thread: callers that touch the
+// main thread's state post to it (VR::NThread::RunOnMainThread). The counters are atomic, for
+// a progress display polling them from another thread. Dispose, from any thread, stops a queue
+// or an item for good: the download in flight is cancelled, a retry wait ends at once, and no
+// callback runs once it has returned (but for one that called Dispose itself).
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "engine/HttpClient.h"
+#include "zutil/ZRow.h"
+
+namespace QX {
+
+class NCallGate;
+
+class NWebClient : public Engine::HttpClient {
+public:
+    // What every new client starts with, in milliseconds; tests and tools may lower them.
+    static inline std::atomic<std::int32_t> DefaultTimeout{100000};
+    static inline std::atomic<std::int32_t> DefaultReadWriteTimeout{300000};
+
+    NWebClient();
+
+    std::int32_t Timeout;           // ms the response may take to begin, connecting included
+    std::int32_t ReadWriteTimeout;  // ms each read of the body may wait
+
+    // The base client's forms, each request made through GetWebRequest. Throw
+    // std::invalid_argument for an address that is not an http(s) URL.
+    void DownloadFileAsync(const std::string& url, const std::string& filePath);
+    Engine::HttpResult DownloadFileBlocking(const std::string& url, const std::string& filePath);
+
+protected:
+    // The request factory: the request for address gets this client's two time-outs.
+    void GetWebRequest(const std::string& address);
+};
+
+class NWebItem : public std::enable_shared_from_this<NWebItem> {
+public:
+    NWebItem();
+    // Disposes the item; its handlers do nothing more.
+    ~NWebItem();
+    NWebItem(const NWebItem&) = delete;
+    NWebItem& operator=(const NWebItem&) = delete;
+
+    std::atomic<std::int32_t> _sizeT{0};  // total bytes of the file, from the last progress report (low 32 bits)
+    std::atomic<std::int32_t> _sizeC{0};  // bytes received, from the last progress report (low 32 bits)
+    std::string _url;
+    std::string _filePath;
+    // What a finished download must be to count: when _key (an MD5, as ZEncrypt gives it) is
+    // set, a file of another length than _keySize or of another digest is a failed attempt.
+    // Set before Start.
+    std::string _key;
+    std::int32_t _keySize = 0;
+    std::unique_ptr<NWebClient> _web;  // the client of the current attempt; guarded by _lock
+
+    std::function<void(NWebItem*)> F_Progress;
+    std::function<void(NWebItem*)> F_End;
+    std::function<void(NWebItem*, const std::string&)> F_Error;
+    // Further attempts after a failure: negative without limit, 0 none, n > 0 n more. Set
+    // before Start; afterwards the notification thread counts it down.
+    std::int32_t _tryCount = -1;
+
+    // Starts (or restarts) the download and returns at once: deletes a file at filePath, makes
+    // its folder, and starts fetching url into it. Throws for a URL that is not http(s) and
+    // when the file or folder cannot be cleared or made. Does nothing once disposed.
+    void Start(const std::string& url, const std::string& filePath);
+    // Releases the client, cancelling the download in flight, and stops the item for good: a
+    // retry wait ends at once, no further attempt starts, and no callback runs once Dispose
+    // has returned (it waits for one running on another thread). Any thread; idempotent.
+    void Dispose();
+
+private:
+    void Web_DownloadProgressChanged(std::int64_t received, std::int64_t total);
+    void Web_DownloadFileCompleted(const Engine::HttpResult& e);
+
+    std::shared_ptr<NCallGate> _gate;  // the handlers' way in; closed by Dispose
+    std::mutex _lock;                  // guards _web
+};
+
+// What a queued file must be (see NWebItem::_key): its size, and its MD5 when given.
+struct NWebExpect {
+    std::int32_t size = 0;
+    std::string key;
+};
+
+class NWeb1 : public std::enable_shared_from_this<NWeb1> {
+public:
+    // URL, file path, and the size (with the optional MD5) the file must have.
+    using Record = ZRow<std::string, std::string, NWebExpect>;
+
+    NWeb1();
+    // Disposes the queue.
+    ~NWeb1();
+    NWeb1(const NWeb1&) = delete;
+    NWeb1& operator=(const NWeb1&) = delete;
+
+    // The files still to fetch; guarded by _lock (touch it directly only while the queue is idle).
+    std::deque<Record> _ds;
+    // Set before Start; called on the notification thread (F_End also on the thread that ran
+    // the step that found the queue empty).
+    std::function<void(NWeb1*)> F_Progress;  // every progress report of the current file
+    std::function<void(NWeb1*)> F_EndOne;    // after each file has been fetched
+    std::function<void(NWeb1*)> F_End;       // a step found the queue empty
+    std::function<void(NWeb1*, const std::string&)> F_Error;  // every failed attempt, with its message
+    std::atomic<std::int32_t> _size{0};   // bytes of the files finished since Start: the totals they last reported
+    std::atomic<std::int32_t> _sizeT{0};  // the sizes passed to Add
+    std::atomic<std::int32_t> _n{0};      // files finished since Start
+    std::atomic<std::int32_t> _nT{0};     // files passed to Add
+    std::atomic<std::int32_t> _sizeC{0};  // bytes received of the current file; 0 between files
+    std::thread _t;                       // the start thread of Start(true); guarded by _lock
+    std::shared_ptr<NWebItem> _webC;      // the current download; guarded by _lock
+
+    // Queues a file; before or after Start. With key set (and size), the download is checked:
+    // one of another size or MD5 is a failed attempt, retried like any other.
+    void Add(const std::string& url, const std::string& filePath, std::int32_t size = 0, const std::string& key = {});
+    // The bytes done so far: _size + _sizeC.
+    std::int32_t GetSize() const;
+    // Clears _size and _n (the totals stay), then runs the first step on this thread, or on a
+    // new thread kept in _t when isThread. A URL that is not http(s) fails the step that starts
+    // it, on the thread that ran it (a start thread logs it).
+    void Start(bool isThread);
+    // One step: nothing once disposed; else the next file, or F_End when none is left.
+    void StartItem();
+    // Disposes the current download, refuses further steps and joins the start thread; no
+    // callback runs once it has returned (it waits for one running on another thread). Any
+    // thread; idempotent.
+    void Dispose();
+
+private:
+    void DownloadFile(const std::string& url, const std::string& filePath, const NWebExpect& expect);
+    void Fn_Progress(NWebItem* e);
+    void Fn_End(NWebItem* e);
+    void Fn_Error(NWebItem* e, const std::string& msg);
+
+    bool _enable = true;               // false after Dispose; guarded by _lock
+    std::shared_ptr<NCallGate> _gate;  // the items' callbacks' way in; closed by Dispose
+    mutable std::mutex _lock;          // guards _ds, _enable, _t and _webC
+};
+
+}  // namespace QX

@@ -1,0 +1,263 @@
+#include "resources/NUpdateData.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+#include "engine/Log.h"
+#include "resources/NResBase.h"
+#include "zutil/ZString.h"
+#include "zutil/ZlibCompress.h"
+
+namespace QX {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// A decimal 32-bit number (blanks around it and a sign allowed), or 0 when it does not read.
+std::int32_t NumberOrZero(std::string_view s) {
+    s = Trim(s);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    std::int32_t n = 0;
+    if (s.empty() || s.front() == '+') return 0;
+    auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), n, 10);
+    return error == std::errc() && end == s.data() + s.size() ? n : 0;
+}
+
+// Path order of the installed list: the invariant culture's order for the characters paths are
+// made of. First the characters by their primary weight, letters without regard to case (control
+// characters ignored); on a tie lower case before upper case; last the plain byte order.
+// White space, then punctuation and symbols in the culture's order, then digits, then letters;
+// anything beyond ASCII after all of them, by code point (the UTF-8 byte order).
+struct PathOrder {
+    std::array<std::uint16_t, 256> primary{};
+
+    PathOrder() {
+        std::uint16_t next = 1;
+        for (unsigned char c : std::string_view("\t\n\v\f\r _-,;:!?.'\"()[]{}@*/\\&#%`^+<=>|~$0123456789"))
+            primary[c] = next++;
+        for (unsigned char c = 'a'; c <= 'z'; ++c) {
+            primary[c] = next;
+            primary[c - 'a' + 'A'] = next++;
+        }
+        for (int c = 0x80; c < 0x100; ++c) primary[static_cast<size_t>(c)] = next++;
+    }
+
+    // Compares the non-ignorable characters by weight, then (tertiary) by case.
+    template <class Weight>
+    static int CompareBy(std::string_view a, std::string_view b, Weight weight) {
+        size_t i = 0, j = 0;
+        for (;;) {
+            while (i < a.size() && weight(a[i]) == 0) ++i;
+            while (j < b.size() && weight(b[j]) == 0) ++j;
+            if (i == a.size() || j == b.size()) return (i == a.size() ? 0 : 1) - (j == b.size() ? 0 : 1);
+            auto wa = weight(a[i]), wb = weight(b[j]);
+            if (wa != wb) return wa < wb ? -1 : 1;
+            ++i;
+            ++j;
+        }
+    }
+
+    bool Less(std::string_view a, std::string_view b) const {
+        auto w = [this](char c) { return primary[static_cast<unsigned char>(c)]; };
+        if (int c = CompareBy(a, b, w)) return c < 0;
+        auto t = [this](char c) -> int {
+            if (primary[static_cast<unsigned char>(c)] == 0) return 0;
+            return c >= 'A' && c <= 'Z' ? 2 : 1;
+        };
+        if (int c = CompareBy(a, b, t)) return c < 0;
+        return a < b;
+    }
+};
+
+// The bytes of a list file as text: 7-bit ASCII, every other byte read as "?".
+std::string FromAscii(const Bytes& bytes) {
+    std::string text(bytes.begin(), bytes.end());
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) c = '?';
+    return text;
+}
+
+// A new list from the bytes of a list file: empty for no bytes, for bytes that do not inflate,
+// and for text that does not read (which is logged).
+void FillList(NUpdateData::Items& list, const std::optional<std::vector<std::uint8_t>>& bytes, const char* name) {
+    if (!bytes) return;
+    auto inflated = ZlibCompress::DecompressBytes(*bytes);
+    if (!inflated) return;
+    std::vector<NUpdateDataItem> items;
+    try {
+        items = NUpdateDataItem::Read(FromAscii(*inflated), "");
+    } catch (const std::exception& e) {
+        // Counted as empty, so that the update goes on and fetches whatever differs.
+        Engine::Log::Error(std::string("NUpdateData: ") + name + " does not read and counts as empty: " + e.what());
+        return;
+    }
+    list._data.reserve(list._data.size() + items.size());
+    for (auto& item : items) {
+        std::string path = item.Path;
+        list.Add(path, std::move(item));
+    }
+}
+
+}  // namespace
+
+// ---- CsVer ----
+
+CsVer::CsVer(const std::string& ver) : _ver(Trim(ver)) {
+    std::vector<std::string_view> parts;
+    std::string_view rest = _ver;
+    for (;;) {
+        size_t dot = rest.find('.');
+        parts.push_back(rest.substr(0, dot));
+        if (dot == std::string_view::npos) break;
+        rest.remove_prefix(dot + 1);
+    }
+    if (parts.size() != 3) return;
+    _v1 = parts[0];
+    _v2 = parts[1];
+    _v3 = parts[2];
+    if (!ZString::IsNum(_v3)) return;
+    _n1 = NumberOrZero(_v1);
+    _n2 = NumberOrZero(_v2);
+    _n3 = NumberOrZero(_v3);
+    _verB = _v1 + "." + _v2;
+}
+
+// ---- NUpdateData ----
+
+bool NUpdateData::IsInsidePath(const std::string& path) {
+    if (path.empty()) return false;
+    std::string p = path;
+    std::replace(p.begin(), p.end(), '\\', '/');
+    if (p.front() == '/') return false;                                       // absolute
+    if (p.size() >= 2 && p[1] == ':') return false;                           // a drive letter
+    for (size_t from = 0; from <= p.size();) {
+        size_t slash = p.find('/', from);
+        if (slash == std::string::npos) slash = p.size();
+        if (std::string_view(p).substr(from, slash - from) == "..") return false;  // climbs out
+        from = slash + 1;
+    }
+    return true;
+}
+
+void NUpdateData::AddDataItem_Up(const std::string& s, const std::string& ver, const std::vector<std::string>& parts) {
+    auto items = NUpdateDataItem::Read(s, ver);
+    _dataUp._data.reserve(_dataUp._data.size() + items.size());
+    for (auto& item : items) {
+        if (!parts.empty() && std::find(parts.begin(), parts.end(), item.Part) == parts.end()) continue;
+        // A row from outside must never reach outside the download or persistent folder.
+        if (!IsInsidePath(item.Path)) {
+            Engine::Log::Error("NUpdateData: a row whose path leaves the content folder is skipped: " + item.ToString());
+            continue;
+        }
+        std::string path = item.Path;
+        _dataUp.Add(path, std::move(item));
+    }
+}
+
+void NUpdateData::GetVerData_Old(std::function<void()> endFn) {
+    if (!endFn) throw std::invalid_argument("NUpdateData.GetVerData_Old: endFn is empty");
+    // Held while the loads run when the object is shared (NUpdate holds it so).
+    auto keep = weak_from_this().lock();
+    NResBase::Load_Bytes("verData.bytes", NResPathType::StreamingAssets,
+                         [this, keep, endFn = std::move(endFn)](std::optional<std::vector<std::uint8_t>> shipped) mutable {
+                             _dataLocal.emplace();
+                             FillList(*_dataLocal, shipped, "verData.bytes");
+                             NResBase::Load_Bytes("verDataNew.bytes", NResPathType::PersistentDataPath,
+                                                  [this, keep, endFn = std::move(endFn)](
+                                                      std::optional<std::vector<std::uint8_t>> installed) {
+                                                      _dataLocalNew.emplace();
+                                                      FillList(*_dataLocalNew, installed, "verDataNew.bytes");
+                                                      endFn();
+                                                  });
+                         });
+}
+
+void NUpdateData::GetUpdateDatas(std::function<void()> endFn) {
+    if (!endFn) throw std::invalid_argument("NUpdateData.GetUpdateDatas: endFn is empty");
+    auto keep = weak_from_this().lock();
+    GetVerData_Old([this, keep, endFn = std::move(endFn)] {
+        _data.clear();
+        _dataDt.Clear();
+        const auto& installed = _dataLocalNew->_data;
+        const auto& shipped = _dataLocal->_data;
+        for (const auto& [path, up] : _dataUp._data) {
+            bool fetch;
+            if (auto it = installed.find(path); it != installed.end()) {
+                fetch = it->second.Key != up.Key;  // the installed list decides
+            } else {
+                auto at = shipped.find(path);
+                fetch = at == shipped.end() || at->second.Key != up.Key;
+            }
+            if (!fetch) continue;
+            _data.push_back(up);
+            _dataDt.Add(path, up);
+        }
+        endFn();
+    });
+}
+
+Bytes NUpdateData::GetNewVerData() {
+    if (!_dataLocalNew) throw std::logic_error("NUpdateData.GetNewVerData: the local lists have not been read");
+    static const PathOrder order;
+    std::stable_sort(_data.begin(), _data.end(),
+                     [](const NUpdateDataItem& a, const NUpdateDataItem& b) { return order.Less(a.Path, b.Path); });
+    for (const auto& item : _data) _dataLocalNew->Add(item.Path, item);
+    size_t size = 0;
+    for (const auto& [path, item] : _dataLocalNew->_data)
+        size += item.Part.size() + item.Path.size() + item.Key.size() + 16;
+    std::string text;
+    text.reserve(size);
+    for (const auto& [path, item] : _dataLocalNew->_data) {
+        text.append(item.Part).append(1, '|').append(item.Path).append(1, '|').append(item.Key).append(1, '|');
+        text.append(std::to_string(item.Size)).append("\r\n");
+    }
+    return EncodeList(text);
+}
+
+std::string NUpdateData::GetNewApkUrl() const {
+    if (_verBigUrl.starts_with("http")) return _verBigUrl;
+    return _verUrl + _verBigUrl;
+}
+
+std::string NUpdateData::ToAscii(std::string_view text) {
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        // The length of a well-formed UTF-8 sequence from its lead byte; anything else is one
+        // byte that stands for itself.
+        size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 1;
+        bool wellFormed = length > 1 && i + length <= text.size();
+        for (size_t k = 1; wellFormed && k < length; ++k)
+            wellFormed = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+        if (!wellFormed) length = 1;
+        out.append(length == 4 ? 2 : 1, '?');  // a character beyond the basic plane is two UTF-16 units
+        i += length;
+    }
+    return out;
+}
+
+Bytes NUpdateData::EncodeList(std::string_view text) {
+    const std::string ascii = ToAscii(text);
+    return ZlibCompress::CompressBytes(BytesView(reinterpret_cast<const std::uint8_t*>(ascii.data()), ascii.size()));
+}
+
+}  // namespace QX

@@ -1,0 +1,149 @@
+#include "resources/NUpdateInPlayBefore.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "UpdateFiles.h"
+#include "engine/Log.h"
+#include "resources/NUpdate.h"
+#include "zutil/NDir.h"
+#include "zutil/ZDirectory.h"
+#include "zutil/ZFile.h"
+
+namespace QX {
+
+namespace {
+
+constexpr std::chrono::milliseconds RetryWait{500};
+
+}  // namespace
+
+NUpdateInPlayBefore::NUpdateInPlayBefore() : _fetch(std::make_unique<NUpdateFetch>()) {}
+
+NUpdateInPlayBefore::~NUpdateInPlayBefore() { Dispose(); }
+
+void NUpdateInPlayBefore::Init() {
+    _data.clear();
+    _size = 0;
+    _sizeT = 0;
+    _n = 0;
+    _nT = 0;
+    NDir::Init();
+    _lists = NUpdate::_data;
+    if (!_lists) return;
+    const auto& fetchList = _lists->_dataDt._data;
+    for (const auto& path : Files) {
+        auto it = fetchList.find(path);
+        if (it == fetchList.end()) continue;
+        const NUpdateDataItem& item = it->second;
+        if (!NUpdate::FileIsChanged(NDir::Sys_persistentDataPath + item.Path, item)) continue;
+        _data.push_back(item);
+        _nT.fetch_add(1);
+        _sizeT = Add32(_sizeT, item.Size);
+    }
+}
+
+void NUpdateInPlayBefore::Start() {
+    if (_running) throw std::logic_error("NUpdateInPlayBefore.Start: the update runs already; Dispose it first");
+    if (_t.joinable()) _t.join();
+    if (!_lists) _lists = NUpdate::_data;
+    if (!_lists) throw std::logic_error("NUpdateInPlayBefore.Start: NUpdate.Init comes first");
+    NDir::Init();  // the folders, before the thread reads them
+    _fetch->Reset();
+    _running = true;
+    _t = std::thread([this] {
+        try {
+            StartUpdate();
+        } catch (...) {
+            Engine::Log::Error("NUpdateInPlayBefore: " + Engine::Log::ExceptionText(std::current_exception()));
+        }
+        _running = false;
+    });
+}
+
+std::int32_t NUpdateInPlayBefore::GetSize() const { return Add32(_size, _sizeC); }
+
+std::optional<NUpdateDataItem> NUpdateInPlayBefore::GetItem() {
+    if (_data.empty()) return std::nullopt;
+    NUpdateDataItem item = std::move(_data.front());
+    _data.pop_front();
+    return item;
+}
+
+void NUpdateInPlayBefore::StartUpdate() {
+    const std::string downloadDir = NUpdate::GetDownloadDir();
+    while (auto item = GetItem()) {
+        if (_fetch->Stopped()) return;
+        const std::string temp = downloadDir + item->Path;
+        if (NUpdate::FileIsChanged(temp, *item)) {
+            const std::string url = _lists->_verUrl + item->Ver + "/" + item->Path;
+            for (;;) {
+                std::string error;
+                try {
+                    ZDirectory::CreateDir(temp, true);
+                    std::filesystem::remove(temp);
+                    auto result = _fetch->Download(
+                        url, temp, [this](std::int64_t received, std::int64_t total) { Web_DownloadProgressChanged(received, total); },
+                        [this] { Web_DownloadFileCompleted(); });
+                    if (!result) return;  // disposed
+                    error = *result;
+                    // A download counts only when it is the file of its row.
+                    if (error.empty()) {
+                        if (auto why = FileMismatch(temp, item->Size, item->Key)) {
+                            error = *why;
+                            std::error_code ignored;
+                            std::filesystem::remove(temp, ignored);
+                        }
+                    }
+                } catch (const std::exception& e) {
+                    error = e.what();
+                }
+                if (error.empty()) break;
+                LogDownloadFailed(url, error);
+                NUpdate::OnTip(item->Path);
+                if (_fetch->Pause(RetryWait)) return;
+            }
+        }
+        _n.fetch_add(1);
+        _size = Add32(_size, item->Size);
+    }
+    if (!_fetch->Stopped()) UpdateEnd();
+}
+
+void NUpdateInPlayBefore::UpdateEnd() {
+    try {
+        NUpdate::OnMsg("sys@8", "");
+        const std::string downloadDir = NUpdate::GetDownloadDir();
+        const auto files = ZFile::GetAllFiles(downloadDir);
+        const std::string count = std::to_string(files.size());
+        for (size_t i = 0; i < files.size(); ++i) {
+            if (_fetch->Stopped()) return;
+            const std::string target = InstallTarget(files[i], downloadDir, NDir::Sys_persistentDataPath);
+            ZDirectory::CreateDir(target, true);
+            ZFile::CopyFile(files[i], target);  // a temporary file renamed into place
+            NUpdate::OnMsg("sys@8", std::to_string(i) + "/" + count);
+        }
+        if (_fetch->Stopped()) return;
+        NUpdate::OnEnd();
+    } catch (const std::exception& e) {
+        NUpdate::OnInstallFailed(e.what());
+    }
+}
+
+void NUpdateInPlayBefore::Web_DownloadProgressChanged(std::int64_t received, std::int64_t) { _sizeC = Low32(received); }
+
+void NUpdateInPlayBefore::Web_DownloadFileCompleted() { _sizeC = 0; }
+
+void NUpdateInPlayBefore::Dispose() {
+    _fetch->Stop();
+    if (_t.joinable()) {
+        if (_t.get_id() == std::this_thread::get_id())
+            _t.detach();
+        else
+            _t.join();
+    }
+    _data.clear();
+}
+
+}  // namespace QX

@@ -1,0 +1,255 @@
+#include "resources/NWeb1.h"
+
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "NCallGate.h"
+#include "UpdateFiles.h"
+#include "engine/Log.h"
+#include "zutil/ZDirectory.h"
+
+namespace QX {
+
+namespace {
+
+constexpr std::chrono::milliseconds RetryWait{800};
+
+void LogStepFailure() {
+    Engine::Log::Error("NWeb1: a step of the download queue failed: " +
+                       Engine::Log::ExceptionText(std::current_exception()));
+}
+
+}  // namespace
+
+// ---- NWebClient ----
+
+NWebClient::NWebClient() : Timeout(DefaultTimeout.load()), ReadWriteTimeout(DefaultReadWriteTimeout.load()) {}
+
+void NWebClient::GetWebRequest(const std::string&) {
+    SetResponseTimeout(std::chrono::milliseconds(Timeout));
+    SetReadWriteTimeout(std::chrono::milliseconds(ReadWriteTimeout));
+}
+
+void NWebClient::DownloadFileAsync(const std::string& url, const std::string& filePath) {
+    GetWebRequest(url);
+    HttpClient::DownloadFileAsync(url, filePath);
+}
+
+Engine::HttpResult NWebClient::DownloadFileBlocking(const std::string& url, const std::string& filePath) {
+    GetWebRequest(url);
+    return HttpClient::DownloadFileBlocking(url, filePath);
+}
+
+// ---- NWebItem ----
+
+NWebItem::NWebItem() : _gate(std::make_shared<NCallGate>()) {}
+
+NWebItem::~NWebItem() { Dispose(); }
+
+void NWebItem::Start(const std::string& url, const std::string& filePath) {
+    std::unique_ptr<NWebClient> previous;
+    std::lock_guard lock(_lock);
+    if (_gate->IsClosed()) return;
+    _url = url;
+    _filePath = filePath;
+    auto web = std::make_unique<NWebClient>();
+    std::error_code error;
+    std::filesystem::remove(filePath, error);
+    if (error) throw std::filesystem::filesystem_error("cannot delete the old file", filePath, error);
+    ZDirectory::CreateDir(filePath, true);
+    // The handlers hold the item while they run (when it is shared), so that a handler whose
+    // queue drops the item meanwhile still finishes on a live object; the gate keeps them out
+    // once the item is disposed.
+    std::weak_ptr<NWebItem> weak = weak_from_this();
+    web->OnProgress = [this, weak, gate = _gate](std::int64_t received, std::int64_t total) {
+        auto keep = weak.lock();
+        NCallGate::Scope in(*gate);
+        if (in) Web_DownloadProgressChanged(received, total);
+    };
+    web->OnCompleted = [this, weak, gate = _gate](const Engine::HttpResult& e) {
+        auto keep = weak.lock();
+        NCallGate::Scope in(*gate);
+        if (in) Web_DownloadFileCompleted(e);
+    };
+    web->DownloadFileAsync(url, filePath);
+    previous = std::exchange(_web, std::move(web));
+}
+
+void NWebItem::Dispose() {
+    _gate->Close();
+    std::unique_ptr<NWebClient> web;
+    {
+        std::lock_guard lock(_lock);
+        web = std::move(_web);
+    }
+    web.reset();  // cancels the download in flight and waits until its file is closed
+}
+
+void NWebItem::Web_DownloadProgressChanged(std::int64_t received, std::int64_t total) {
+    // A response without a length reports no total: what has arrived is then the best one.
+    _sizeT = Low32(total >= 0 ? total : received);
+    _sizeC = Low32(received);
+    if (F_Progress) F_Progress(this);
+}
+
+void NWebItem::Web_DownloadFileCompleted(const Engine::HttpResult& e) {
+    // This attempt's client goes (from inside its own handler, which then simply finishes).
+    std::unique_ptr<NWebClient> finished;
+    {
+        std::lock_guard lock(_lock);
+        finished = std::move(_web);
+    }
+    finished.reset();
+    if (e.cancelled) return;  // only Dispose cancels, and its completion is not ours to report
+
+    std::string error = e.ok ? std::string() : e.error;
+    // A download counts only when it is the file of its row.
+    if (e.ok && !_key.empty()) {
+        if (auto why = FileMismatch(_filePath, _keySize, _key)) {
+            error = *why;
+            std::error_code ignored;
+            std::filesystem::remove(_filePath, ignored);  // never left for an install step to find
+        }
+    }
+    while (!error.empty()) {
+        LogDownloadFailed(_url, error);
+        if (F_Error) F_Error(this, error);
+        if (_gate->Pause(RetryWait)) return;  // disposed meanwhile
+        if (_tryCount == 0) return;
+        if (_tryCount > 0) --_tryCount;
+        try {
+            Start(_url, _filePath);
+            return;
+        } catch (const std::exception& failure) {
+            error = failure.what();  // a file that cannot be cleared: one more failed attempt
+        }
+    }
+    Engine::Log::Info("下载完成：" + _url);
+    if (F_End) F_End(this);
+}
+
+// ---- NWeb1 ----
+
+NWeb1::NWeb1() : _gate(std::make_shared<NCallGate>()) {}
+
+NWeb1::~NWeb1() { Dispose(); }
+
+void NWeb1::Add(const std::string& url, const std::string& filePath, std::int32_t size, const std::string& key) {
+    {
+        std::lock_guard lock(_lock);
+        _ds.emplace_back(url, filePath, NWebExpect{size, key});
+    }
+    _sizeT = Add32(_sizeT, size);
+    _nT.fetch_add(1);
+}
+
+std::int32_t NWeb1::GetSize() const { return Add32(_size, _sizeC); }
+
+void NWeb1::Start(bool isThread) {
+    _size = 0;
+    _n = 0;
+    if (!isThread) {
+        StartItem();
+        return;
+    }
+    std::thread previous;
+    {
+        std::lock_guard lock(_lock);
+        if (!_enable) return;
+        previous = std::exchange(_t, std::thread([this] {
+            try {
+                StartItem();
+            } catch (...) {
+                LogStepFailure();
+            }
+        }));
+    }
+    if (previous.joinable()) {
+        if (previous.get_id() == std::this_thread::get_id())
+            previous.detach();  // Start again from F_End on the start thread itself
+        else
+            previous.join();
+    }
+}
+
+void NWeb1::StartItem() {
+    {
+        std::lock_guard lock(_lock);
+        if (!_enable) return;
+        if (!_ds.empty()) {
+            Record record = std::move(_ds.front());
+            _ds.pop_front();
+            // Under the lock, so that Dispose either finds the new item or stops this step.
+            DownloadFile(record.K, record.V, record.V2);
+            return;
+        }
+    }
+    if (F_End) F_End(this);
+}
+
+void NWeb1::DownloadFile(const std::string& url, const std::string& filePath, const NWebExpect& expect) {
+    auto item = std::make_shared<NWebItem>();
+    item->_key = expect.key;
+    item->_keySize = expect.size;
+    // The queue is held while a callback runs (when it is shared), and the gate keeps the
+    // callbacks out once it is disposed.
+    std::weak_ptr<NWeb1> weak = weak_from_this();
+    item->F_Progress = [this, weak, gate = _gate](NWebItem* e) {
+        auto keep = weak.lock();
+        NCallGate::Scope in(*gate);
+        if (in) Fn_Progress(e);
+    };
+    item->F_End = [this, weak, gate = _gate](NWebItem* e) {
+        auto keep = weak.lock();
+        NCallGate::Scope in(*gate);
+        if (in) Fn_End(e);
+    };
+    item->F_Error = [this, weak, gate = _gate](NWebItem* e, const std::string& msg) {
+        auto keep = weak.lock();
+        NCallGate::Scope in(*gate);
+        if (in) Fn_Error(e, msg);
+    };
+    item->Start(url, filePath);
+    // The item replaced is the one whose completion runs this step: its handler holds it.
+    _webC = std::move(item);
+}
+
+void NWeb1::Fn_Progress(NWebItem* e) {
+    _sizeC = e->_sizeC.load();
+    if (F_Progress) F_Progress(this);
+}
+
+void NWeb1::Fn_End(NWebItem* e) {
+    _n.fetch_add(1);
+    _size = Add32(_size, e->_sizeT);
+    _sizeC = 0;
+    if (F_EndOne) F_EndOne(this);
+    StartItem();
+}
+
+void NWeb1::Fn_Error(NWebItem*, const std::string& msg) {
+    if (F_Error) F_Error(this, msg);
+}
+
+void NWeb1::Dispose() {
+    std::shared_ptr<NWebItem> current;
+    std::thread t;
+    {
+        std::lock_guard lock(_lock);
+        _enable = false;
+        current = _webC;
+        t = std::move(_t);
+    }
+    if (current) current->Dispose();
+    _gate->Close();  // a completion of an earlier item may still be on its way out
+    if (t.joinable()) {
+        if (t.get_id() == std::this_thread::get_id())
+            t.detach();  // Dispose from F_End on the start thread: it ends by itself
+        else
+            t.join();
+    }
+}
+
+}  // namespace QX

@@ -1,0 +1,95 @@
+#include "UpdateFiles.h"
+
+#include <sys/stat.h>
+
+#include <memory>
+
+#include "engine/Log.h"
+#include "resources/NWeb1.h"
+#include "zutil/ZEncrypt.h"
+
+namespace QX {
+
+std::optional<std::string> FileMismatch(const std::string& path, std::int32_t size, const std::string& key) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "the file is missing";
+    if (static_cast<std::int64_t>(st.st_size) != size)
+        return "the file has " + std::to_string(st.st_size) + " bytes where " + std::to_string(size) + " were expected";
+    auto md5 = ZEncrypt::MD5File(path);
+    if (!md5) return "the file cannot be read";
+    if (*md5 != key) return "the file's MD5 is " + *md5 + " where " + key + " was expected";
+    return std::nullopt;
+}
+
+std::string InstallTarget(const std::string& file, const std::string& downloadDir, const std::string& persistentDir) {
+    std::string target = file;
+    for (char& c : target)
+        if (c == '\\') c = '/';
+    // Only at the start: a logical path that happens to hold the folder's text stays as it is.
+    if (target.starts_with(downloadDir)) target.replace(0, downloadDir.size(), persistentDir);
+    return target;
+}
+
+void LogDownloadFailed(const std::string& url, const std::string& message) {
+    Engine::Log::Error("下载失败：" + url + " \r\n" + message);
+}
+
+// ---- NUpdateFetch ----
+
+std::optional<std::string> NUpdateFetch::Download(const std::string& url, const std::string& path,
+                                                  const Progress& onProgress, const std::function<void()>& onEnd) {
+    {
+        std::lock_guard lock(_mutex);
+        if (_stopped) return std::nullopt;
+        _done = false;
+    }
+    auto web = std::make_unique<NWebClient>();
+    web->OnProgress = onProgress;
+    web->OnCompleted = [this, onEnd](const Engine::HttpResult& result) {
+        if (onEnd) onEnd();
+        std::lock_guard lock(_mutex);
+        _result = result;
+        _done = true;
+        _wake.notify_all();
+    };
+    try {
+        web->DownloadFileAsync(url, path);
+    } catch (const std::exception& e) {
+        return std::string(e.what());  // a URL that is not http(s): a failed attempt like any other
+    }
+    Engine::HttpResult result;
+    bool stopped = false;
+    {
+        std::unique_lock lock(_mutex);
+        _wake.wait(lock, [this] { return _done || _stopped; });
+        stopped = !_done;
+        result = _result;
+    }
+    web.reset();  // releases the client; cancels the download when stopped, and waits for its file
+    if (stopped) return std::nullopt;
+    return result.ok ? std::string() : (result.error.empty() ? std::string("download failed") : result.error);
+}
+
+bool NUpdateFetch::Pause(std::chrono::milliseconds time) {
+    std::unique_lock lock(_mutex);
+    return _wake.wait_for(lock, time, [this] { return _stopped; });
+}
+
+void NUpdateFetch::Stop() {
+    std::lock_guard lock(_mutex);
+    _stopped = true;
+    _wake.notify_all();
+}
+
+bool NUpdateFetch::Stopped() const {
+    std::lock_guard lock(_mutex);
+    return _stopped;
+}
+
+void NUpdateFetch::Reset() {
+    std::lock_guard lock(_mutex);
+    _stopped = false;
+    _done = false;
+}
+
+}  // namespace QX

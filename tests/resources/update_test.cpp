@@ -1,0 +1,638 @@
+// The content update against real servers: the download queue, the normal update end to end,
+// an interrupted update run again, the install failure, the before-play and in-play updates,
+// and the faults a content server can show (failure statuses, bodies cut short, stalls, wrong
+// bytes), each retried until right.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "FaultServer.h"
+#include "NginxServer.h"
+#include "UpdateTestSupport.h"
+#include "engine/Log.h"
+#include "resources/NRes_LoadM.h"
+#include "resources/NUpdate.h"
+#include "resources/NUpdateInPlay.h"
+#include "resources/NUpdateInPlayBefore.h"
+#include "resources/NWeb1.h"
+
+namespace fs = std::filesystem;
+using namespace QX;
+using UpdateTest::File;
+using UpdateTest::List;
+using Strings = std::vector<std::string>;
+
+namespace {
+
+// Calls a function with every error line, on the thread that logs it: lets a test change what
+// the server answers between two attempts, before the retry can start.
+class ErrorLineHook final : public Engine::LogSink {
+public:
+    explicit ErrorLineHook(std::function<void(const std::string&)> onError) : _onError(std::move(onError)) {}
+    void Write(Engine::LogLevel level, std::string_view text, const Engine::Object*) override {
+        if (level == Engine::LogLevel::Error) _onError(std::string(text));
+    }
+
+private:
+    std::function<void(const std::string&)> _onError;
+};
+
+// Installs an ErrorLineHook for its lifetime.
+class ScopedErrorHook {
+public:
+    explicit ScopedErrorHook(std::function<void(const std::string&)> onError)
+        : _sink(std::make_shared<ErrorLineHook>(std::move(onError))) {
+        Engine::Log::AddSink(_sink);
+    }
+    ~ScopedErrorHook() { Engine::Log::RemoveSink(_sink); }
+
+private:
+    std::shared_ptr<ErrorLineHook> _sink;
+};
+
+// Keeps what callbacks on other threads report.
+struct Record {
+    mutable std::mutex mutex;  // guards events and offMain
+    Strings events;
+    bool offMain = false;  // a callback ran on the test's (main) thread
+    std::thread::id main = std::this_thread::get_id();
+
+    void Add(std::string e) {
+        std::lock_guard lock(mutex);
+        if (std::this_thread::get_id() == main) offMain = true;
+        events.push_back(std::move(e));
+    }
+    Strings Events() const {
+        std::lock_guard lock(mutex);
+        return events;
+    }
+    size_t Count() const {
+        std::lock_guard lock(mutex);
+        return events.size();
+    }
+};
+
+size_t Count(const Strings& lines, const std::string& fragment) {
+    size_t n = 0;
+    for (const auto& line : lines) n += line.find(fragment) != std::string::npos;
+    return n;
+}
+
+}  // namespace
+
+class UpdateRun : public UpdateStateTest {
+protected:
+    // Lays the files out as a content set of version ver: ver/part/path for the normal update,
+    // ver/path for the play-time ones. Returns the remote list's text.
+    std::string Publish(const std::string& ver, const std::vector<File>& files) {
+        for (const auto& f : files) {
+            TestSupport::WriteFile(serverRoot / (ver + "/" + f.part + "/" + f.path), f.body);
+            TestSupport::WriteFile(serverRoot / (ver + "/" + f.path), f.body);
+        }
+        return List(files);
+    }
+
+    TestSupport::NginxServer& Nginx() {
+        if (!nginx) nginx = std::make_unique<TestSupport::NginxServer>(serverRoot.path());
+        return *nginx;
+    }
+
+    // The URIs nginx was asked for, once count requests have been logged.
+    Strings Requests(size_t count) {
+        Strings uris;
+        for (const auto& e : Nginx().WaitForAccessLog(count)) uris.push_back(e.uri);
+        return uris;
+    }
+
+    // NUpdate as the game sets it up: lists, URL, target version, remote list, part table,
+    // fetch list.
+    void Prepare(const std::string& url, const std::string& ver, const std::string& remote, const Strings& parts = {}) {
+        // A client package carries both files; without them the loaders would log their absence.
+        if (!fs::exists(Streaming("verData.bytes"))) UpdateTest::WriteList(Streaming("verData.bytes"), "");
+        if (!fs::exists(Streaming("verPart.txt"))) TestSupport::WriteFile(Streaming("verPart.txt"), "");
+        NUpdate::Init();
+        NUpdate::_data->_verUrl = url;
+        NUpdate::_data->_updateVer = CsVer(ver);
+        NUpdate::_data->AddDataItem_Up(remote, ver, parts);
+        bool read = false;
+        NUpdate::CheckUpdatePart([&] { read = true; });
+        ASSERT_TRUE(FramesUntil([&] { return read; }));
+        ComputeFetchList();
+    }
+
+    // Init_UpdateNormal and Start_UpdateNormal with callbacks that record on the main thread.
+    void StartNormal(const Strings& parts) {
+        NUpdate::Init_UpdateNormal(parts);
+        NUpdate::Start_UpdateNormal([this](const std::string& e, const std::string& arg) { Main(e + " " + arg); },
+                                    [this](const std::string& e) { Main("tip " + e); },
+                                    [this] {
+                                        Main("end");
+                                        ended = true;
+                                    });
+    }
+
+    void Main(const std::string& e) {
+        if (std::this_thread::get_id() != mainThread) offMainThread = true;
+        messages.push_back(e);
+    }
+
+    bool Has(const std::string& message) const {
+        return std::find(messages.begin(), messages.end(), message) != messages.end();
+    }
+
+    TestSupport::TempDir serverRoot;
+    std::unique_ptr<TestSupport::NginxServer> nginx;
+    std::thread::id mainThread = std::this_thread::get_id();
+    Strings messages;  // main thread only
+    bool offMainThread = false;
+    bool ended = false;
+};
+
+// ---- the download queue ----
+
+TEST_F(UpdateRun, AnEmptyQueueEndsAtOnceOnTheThreadOfTheStep) {
+    NWeb1 queue;
+    std::atomic<int> ends{0};
+    std::atomic<bool> onCaller{false};
+    queue.F_End = [&](NWeb1*) {
+        onCaller = std::this_thread::get_id() == mainThread;
+        ++ends;
+    };
+    queue.Start(false);
+    EXPECT_EQ(ends, 1);
+    EXPECT_TRUE(onCaller);
+    queue.Start(true);
+    ASSERT_TRUE(PumpUntil([&] { return ends == 2; }));
+    EXPECT_FALSE(onCaller) << "on the start thread";
+}
+
+TEST_F(UpdateRun, QueueFetchesFilesOneAfterAnotherWithCounters) {
+    const std::vector<File> files = {{"a", "one.bin", std::string(10000, '1')},
+                                     {"a", "two.bin", std::string(300000, '2')},
+                                     {"a", "three.bin", "33333"}};
+    Publish("v", files);
+    auto queue = std::make_shared<NWeb1>();
+    const Strings targets = {Persistent("q/one.bin"), Persistent("q/two.bin"), Persistent("q/new/folder/three.bin")};
+    TestSupport::WriteFile(targets[0], "an older, longer file that must go");
+    for (size_t i = 0; i < files.size(); ++i)
+        queue->Add(Nginx().Url("v/" + files[i].path), targets[i], static_cast<std::int32_t>(files[i].body.size()));
+    EXPECT_EQ(queue->_nT, 3);
+    EXPECT_EQ(queue->_sizeT, 310005);
+
+    Record record;
+    std::atomic<bool> sizeDuringSecond{true}, ended{false};
+    queue->F_Progress = [&](NWeb1* q) {
+        // During the second file: the first file's total plus what has come of the second.
+        if (q->_n == 1 && q->GetSize() != 10000 + q->_sizeC) sizeDuringSecond = false;
+    };
+    queue->F_EndOne = [&](NWeb1* q) { record.Add("one " + std::to_string(q->_n) + " " + std::to_string(q->GetSize())); };
+    queue->F_End = [&](NWeb1* q) {
+        record.Add("end " + std::to_string(q->_n));
+        ended = true;
+    };
+    queue->Start(true);
+    ASSERT_TRUE(PumpUntil([&] { return ended.load(); }));
+    EXPECT_EQ(record.Events(), (Strings{"one 1 10000", "one 2 310000", "one 3 310005", "end 3"}));
+    EXPECT_FALSE(record.offMain);
+    EXPECT_TRUE(sizeDuringSecond);
+    for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(TestSupport::ReadFile(targets[i]), files[i].body);
+    EXPECT_EQ(Requests(3), (Strings{"/v/one.bin", "/v/two.bin", "/v/three.bin"}));
+    EXPECT_TRUE(log->Contains(Engine::LogLevel::Info, "下载完成：" + Nginx().Url("v/two.bin")));
+    queue->Dispose();
+}
+
+TEST_F(UpdateRun, AFailingFileIsRetriedUntilTheQueueIsDisposed) {
+    TestSupport::FaultServer server;  // answers 404 for everything
+    const std::string url = server.Url("/missing.bin");
+    TestSupport::WriteFile(Persistent("m/missing.bin"), "old");
+    auto queue = std::make_shared<NWeb1>();
+    queue->Add(url, Persistent("m/missing.bin"), 5);
+    Record errors;
+    queue->F_Error = [&](NWeb1*, const std::string& msg) { errors.Add(msg); };
+    queue->F_End = [&](NWeb1*) { errors.Add("end"); };
+    queue->Start(true);
+    ASSERT_TRUE(PumpUntil([&] { return errors.Count() >= 2; }));
+    EXPECT_FALSE(fs::exists(Persistent("m/missing.bin"))) << "the old file is deleted before the download";
+    queue->Dispose();  // in a retry wait or an attempt: both end at once
+    const size_t reported = errors.Count();
+    const int requested = server.Requests("/missing.bin");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // longer than a retry wait
+    EXPECT_EQ(errors.Count(), reported) << "nothing after Dispose";
+    EXPECT_EQ(server.Requests("/missing.bin"), requested);
+    EXPECT_EQ(Count(errors.Events(), "HTTP status 404"), reported);
+    EXPECT_EQ(log->Count(Engine::LogLevel::Error), reported) << "one error line per attempt";
+    EXPECT_TRUE(log->Contains(Engine::LogLevel::Error, "下载失败：" + url + " \r\nHTTP status 404 (Not Found)"));
+}
+
+TEST_F(UpdateRun, AnItemTriesAsOftenAsItsTryCountAllows) {
+    TestSupport::FaultServer server;
+    auto item = std::make_shared<NWebItem>();
+    item->_tryCount = 2;
+    Record errors;
+    item->F_Error = [&](NWebItem*, const std::string& msg) { errors.Add(msg); };
+    item->F_End = [&](NWebItem*) { errors.Add("end"); };
+    item->Start(server.Url("/nope"), Persistent("nope"));
+    ASSERT_TRUE(PumpUntil([&] { return errors.Count() == 3; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // a fourth would have started by now
+    EXPECT_EQ(errors.Count(), 3u);
+    EXPECT_EQ(server.Requests("/nope"), 3);
+    item->Dispose();
+}
+
+TEST_F(UpdateRun, DisposeCancelsAStalledDownload) {
+    TestSupport::FaultServer server;
+    server.StallHeaders("/stall");
+    auto queue = std::make_shared<NWeb1>();
+    queue->Add(server.Url("/stall"), Persistent("stall"), 1);
+    Record events;
+    queue->F_Error = [&](NWeb1*, const std::string& msg) { events.Add(msg); };
+    queue->F_End = [&](NWeb1*) { events.Add("end"); };
+    queue->Start(false);
+    server.WaitForRequests("/stall", 1);
+    queue->Dispose();  // returns although the server never answers
+    EXPECT_EQ(events.Count(), 0u) << "the cancelled download reports nothing";
+    EXPECT_FALSE(fs::exists(Persistent("stall")));
+    server.ReleaseStalls();
+}
+
+// ---- the normal update ----
+
+TEST_F(UpdateRun, NormalUpdateEndToEnd) {
+    // Twenty files to fetch over two parts, two unchanged ones, and a row that tries to leave.
+    std::vector<File> fetched;
+    for (int i = 0; i < 20; ++i)
+        fetched.push_back({i % 2 ? "b" : "a", "ab/f" + std::to_string(100 + i) + ".ab", "body of " + std::to_string(i)});
+    const File same1{"a", "Language/chs/txt.bytes", "same text"}, same2{"b", "ab/kept.ab", "kept"};
+    fetched[3].path = "ab/changed.ab";
+    std::vector<File> remote = fetched;
+    remote.push_back(same1);
+    remote.push_back(same2);
+    const std::string list = Publish("1.0.5", remote) + "a|../evil.txt|" + std::string(32, '0') + "|1\r\n";
+    TestSupport::WriteFile(serverRoot / "evil.txt", "x");
+    UpdateTest::WriteList(Streaming("verData.bytes"), List({same1, {"a", "ab/changed.ab", "shipped"}}));
+    UpdateTest::WriteList(Persistent("verDataNew.bytes"), List({{"a", "ab/changed.ab", "installed"}, same2}));
+    TestSupport::WriteFile(Persistent("verPart.txt"), "a:True\r\nb:True");
+
+    Prepare(Nginx().Url(), "1.0.5", list);
+    NUpdate::SetAndSaveUpdatePartInfo("a:abc\r\nb");  // the server's part list: both pending
+    EXPECT_EQ(TestSupport::ReadFile(Persistent("verPart.txt")), "a:False\r\nb:False");
+    ASSERT_EQ(NUpdate::_data->_data.size(), 20u);
+    EXPECT_TRUE(log->AnyContaining(Engine::LogLevel::Error, "a|../evil.txt|"));
+    StartNormal({"a", "b"});
+    EXPECT_TRUE(NUpdate::_updateNormal->NeedLoad());
+    EXPECT_EQ(NUpdate::_updateNormal->_nT, 20);
+    ASSERT_TRUE(PumpUntil([&] { return ended; }));
+
+    EXPECT_EQ(messages, (Strings{"sys@8 ", "sys@8 0/20", "sys@8 8/20", "sys@8 16/20", "sys@8 ", "end"}));
+    EXPECT_FALSE(offMainThread) << "every callback on the main thread, inside NThread::Update";
+    EXPECT_EQ(NUpdate::_updateNormal->_n(), 20);
+    std::int32_t bytes = 0;
+    for (const auto& f : fetched) {
+        EXPECT_EQ(TestSupport::ReadFile(Persistent(f.path)), f.body) << f.path;
+        bytes += static_cast<std::int32_t>(f.body.size());
+    }
+    EXPECT_EQ(NUpdate::_updateNormal->GetSize(), bytes);
+    EXPECT_EQ(NUpdate::_updateNormal->_sizeT, bytes);
+    EXPECT_FALSE(fs::exists(Persistent(same1.path))) << "unchanged files are not fetched";
+    EXPECT_FALSE(fs::exists(Persistent("../evil.txt")));
+    EXPECT_FALSE(fs::exists(Persistent("download0"))) << "the download folder is gone";
+
+    // The installed rows first, in their order (the changed one with its new key), then the new
+    // ones in path order.
+    std::vector<File> expected = {fetched[3], same2};
+    for (const auto& f : fetched)
+        if (f.path != "ab/changed.ab") expected.push_back(f);
+    EXPECT_EQ(UpdateTest::ReadList(Persistent("verDataNew.bytes")), List(expected));
+    EXPECT_EQ(TestSupport::ReadFile(Persistent("verPart.txt")), "a:True\r\nb:True");
+    EXPECT_EQ(TestSupport::ReadFile(Persistent("verID.txt")), "1.0.5");
+    EXPECT_TRUE(NUpdate::IsUpdateEnd({}));
+
+    Strings uris = Requests(20);
+    EXPECT_EQ(uris.size(), 20u);
+    for (size_t i = 0; i < fetched.size(); ++i) EXPECT_EQ(uris[i], "/1.0.5/" + fetched[i].part + "/" + fetched[i].path);
+}
+
+TEST_F(UpdateRun, AnInterruptedUpdateRunAgainFetchesOnlyWhatIsMissing) {
+    std::vector<File> files;
+    for (int i = 0; i < 6; ++i) files.push_back({"a", "d/f" + std::to_string(i) + ".bin", std::string(1000 + i, 'a' + i)});
+    const std::string list = Publish("2.0.1", files);
+
+    // First run: the fourth file never comes; the update is abandoned there.
+    {
+        TestSupport::FaultServer server;
+        for (int i = 0; i < 6; ++i) server.Serve("/2.0.1/a/" + files[i].path, files[i].body);
+        server.StallHeaders("/2.0.1/a/" + files[3].path);
+        Prepare(server.Url("/"), "2.0.1", list);
+        StartNormal({"a"});
+        server.WaitForRequests("/2.0.1/a/" + files[3].path, 1);
+        NUpdate::Dispose();
+        server.ReleaseStalls();
+    }
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(TestSupport::ReadFile(Download(files[i].path)), files[i].body);
+    EXPECT_FALSE(fs::exists(Download(files[3].path))) << "a cancelled download leaves no partial file";
+    EXPECT_FALSE(fs::exists(Persistent(files[0].path))) << "nothing installed";
+    TestSupport::WriteFile(Download(files[4].path), "cut");  // a copy that is not complete counts as missing
+    PumpUntil([] { return true; });
+    EXPECT_FALSE(Has("end"));
+
+    // Second run.
+    messages.clear();
+    Prepare(Nginx().Url(), "2.0.1", list);
+    StartNormal({"a"});
+    EXPECT_EQ(NUpdate::_updateNormal->_nT, 3);
+    EXPECT_EQ(NUpdate::_updateNormal->_sizeT, 1003 + 1004 + 1005);
+    ASSERT_TRUE(PumpUntil([&] { return ended; }));
+    EXPECT_EQ(Requests(3), (Strings{"/2.0.1/a/d/f3.bin", "/2.0.1/a/d/f4.bin", "/2.0.1/a/d/f5.bin"}));
+    for (const auto& f : files) EXPECT_EQ(TestSupport::ReadFile(Persistent(f.path)), f.body);
+    EXPECT_TRUE(Has("sys@8 0/6")) << "all six installed from the download folder";
+    EXPECT_EQ(UpdateTest::ReadList(Persistent("verDataNew.bytes")), List(files));
+}
+
+TEST_F(UpdateRun, AnInstallFailureIsReportedAndANewRunInstallsWithoutDownloading) {
+    const std::vector<File> files = {{"a", "ab/x.ab", "xx"}, {"a", "top.txt", "t"}};
+    const std::string list = Publish("3.0.0", files);
+    TestSupport::WriteFile(Persistent("ab"), "a file where the folder goes");
+    Prepare(Nginx().Url(), "3.0.0", list);
+    StartNormal({"a"});
+    ASSERT_TRUE(PumpUntil([&] { return Count(messages, "sys@err ") == 1; }));
+    EXPECT_TRUE(log->AnyContaining(Engine::LogLevel::Error, "NUpdate: the install step failed: "));
+    EXPECT_FALSE(Has("end"));
+    EXPECT_TRUE(fs::exists(Download("ab/x.ab"))) << "the download folder stays";
+    EXPECT_FALSE(fs::exists(Persistent("verDataNew.bytes")));
+    EXPECT_FALSE(fs::exists(Persistent("verID.txt")));
+
+    fs::remove(Persistent("ab"));
+    messages.clear();
+    Prepare(Nginx().Url(), "3.0.0", list);
+    StartNormal({"a"});
+    EXPECT_EQ(NUpdate::_updateNormal->_nT, 0);
+    ASSERT_TRUE(PumpUntil([&] { return ended; }));
+    EXPECT_EQ(Requests(2).size(), 2u) << "no request of the second run";
+    for (const auto& f : files) EXPECT_EQ(TestSupport::ReadFile(Persistent(f.path)), f.body);
+    EXPECT_EQ(Nginx().AccessLog().size(), 2u);
+}
+
+// Each fault is retried until the file arrives right, with one error line per failed attempt,
+// and nothing wrong is ever installed.
+struct Fault {
+    const char* name;
+    std::string body;
+    int failures;
+    const char* message;  // in every error line
+    std::function<void(TestSupport::FaultServer&, const std::string& path, const std::string& body)> arrange;
+    bool shortTimeouts = false;
+};
+
+void PrintTo(const Fault& fault, std::ostream* os) { *os << fault.name; }
+
+class UpdateFaults : public UpdateRun, public ::testing::WithParamInterface<Fault> {};
+
+TEST_P(UpdateFaults, RetriedUntilRight) {
+    const Fault& fault = GetParam();
+    if (fault.shortTimeouts) {
+        NWebClient::DefaultTimeout = 300;
+        NWebClient::DefaultReadWriteTimeout = 300;
+    }
+    const File file{"a", "ab/f.ab", fault.body};
+    const File good{"a", "ab/good.ab", "good"};
+    TestSupport::FaultServer server;
+    const std::string path = "/9.0.0/a/" + file.path;
+    server.Serve("/9.0.0/a/" + good.path, good.body);
+    fault.arrange(server, path, file.body);
+    std::atomic<int> errors{0};
+    std::atomic<bool> installedEarly{false};
+    ScopedErrorHook hook([&](const std::string& line) {
+        if (line.find("下载失败：") == std::string::npos) return;
+        if (fs::exists(Persistent(file.path))) installedEarly = true;
+        if (++errors == fault.failures) server.Serve(path, file.body);  // right from the next attempt on
+    });
+
+    Prepare(server.Url("/"), "9.0.0", List({file, good}));
+    StartNormal({"a"});
+    ASSERT_TRUE(PumpUntil([&] { return ended; })) << fault.name;
+    EXPECT_EQ(TestSupport::ReadFile(Persistent(file.path)), file.body);
+    EXPECT_EQ(TestSupport::ReadFile(Persistent(good.path)), good.body);
+    EXPECT_FALSE(installedEarly);
+    const Strings lines = log->Texts(Engine::LogLevel::Error);
+    EXPECT_EQ(static_cast<int>(lines.size()), fault.failures) << "one error line per attempt";
+    EXPECT_EQ(Count(lines, "下载失败：" + server.Url(path) + " \r\n"), lines.size());
+    EXPECT_EQ(Count(lines, fault.message), lines.size()) << (lines.empty() ? "" : lines[0]);
+    EXPECT_EQ(server.Requests(path), fault.failures + 1);
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "sys@8 "), 2) << "one install";
+    server.ReleaseStalls();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, UpdateFaults,
+    ::testing::Values(
+        Fault{"http500", "right", 2, "HTTP status 500",
+              [](auto& s, const std::string& p, const std::string& b) { s.FailFirst(p, 2, 500, b); }},
+        // "failure" is what the server sends for the first attempts: as long as the file, other bytes.
+        Fault{"wrongBytes", "correct", 2, "MD5",
+              [](auto& s, const std::string& p, const std::string& b) { s.FailFirst(p, 2, 200, b); }},
+        Fault{"wrongSize", "longer than that", 1, "bytes where 16 were expected",
+              [](auto& s, const std::string& p, const std::string& b) { s.FailFirst(p, 1, 200, b); }},
+        Fault{"bodyCutShort", std::string(5000, 'c'), 1, "body cut short",
+              [](auto& s, const std::string& p, const std::string& b) { s.CutBody(p, b, 100); }},
+        Fault{"stalledResponse", "late", 1, "response time-out",
+              [](auto& s, const std::string& p, const std::string&) { s.StallHeaders(p); }, true},
+        Fault{"stalledBody", std::string(5000, 's'), 1, "read/write time-out",
+              [](auto& s, const std::string& p, const std::string& b) { s.StallBody(p, b, 10); }, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the play-time updates ----
+
+namespace {
+
+const std::vector<File> Essential = {{"a", "ab/sc/navmesh.ab", "nav"},         {"a", "ab/ab_data.ab", "data"},
+                                     {"b", "Language/chs/txt.bytes", "txt"},   {"b", "Language/chs/xml.bytes", "xml"},
+                                     {"a", "ab/ui/panlogin_bg.ab", "bg"},      {"a", "ab/ui/panlogin_account.ab", "acc"}};
+
+}  // namespace
+
+TEST_F(UpdateRun, BeforePlayFetchesTheSixFilesThenInPlayTheRest) {
+    const std::vector<File> others = {{"a", "ab/other1.ab", "o1"}, {"b", "ab/other2.ab", "o2"}};
+    std::vector<File> all = others;
+    all.insert(all.begin() + 1, Essential.begin(), Essential.end());
+    Prepare(Nginx().Url(), "4.1.0", Publish("4.1.0", all));
+
+    auto before = std::make_shared<NUpdateInPlayBefore>();
+    NUpdate::_updateInPlayBefore = before;
+    NUpdate::_onMsg = [this](const std::string& e, const std::string& arg) { Main(e + " " + arg); };
+    NUpdate::_onEnd = [this] {
+        Main("end");
+        ended = true;
+    };
+    before->Init();
+    ASSERT_TRUE(before->NeedLoad());
+    EXPECT_EQ(before->_nT, 6);
+    before->Start();
+    ASSERT_TRUE(PumpUntil([&] { return ended; }));
+    EXPECT_EQ(messages, (Strings{"sys@8 ", "sys@8 0/6", "sys@8 1/6", "sys@8 2/6", "sys@8 3/6", "sys@8 4/6", "sys@8 5/6", "end"}));
+    EXPECT_FALSE(offMainThread);
+    EXPECT_EQ(before->_n, 6);
+    EXPECT_EQ(before->_size, 3 + 4 + 3 + 3 + 2 + 3);
+    EXPECT_EQ(before->GetSize(), before->_size);
+    Strings uris = Requests(6);
+    for (size_t i = 0; i < Essential.size(); ++i) {
+        EXPECT_EQ(uris[i], "/4.1.0/" + Essential[i].path) << "the play-time layout, in the essential order";
+        EXPECT_EQ(TestSupport::ReadFile(Persistent(Essential[i].path)), Essential[i].body);
+    }
+    EXPECT_TRUE(fs::exists(Download(Essential[0].path))) << "the download folder stays";
+    EXPECT_FALSE(fs::exists(Persistent("verDataNew.bytes")));
+    EXPECT_FALSE(fs::exists(Persistent(others[0].path)));
+
+    // The in-play update afterwards takes the six from the download folder.
+    messages.clear();
+    ended = false;
+    NUpdateInPlay::UpdateParts = {"a", "b"};
+    NUpdateInPlay::Start();
+    ASSERT_TRUE(PumpUntil([&] { return log->Contains(Engine::LogLevel::Info, "====》动态更新完成。"); }));
+    NUpdateInPlay::Dispose();
+    VR::NThread::Update();
+    EXPECT_TRUE(messages.empty()) << "no callback reaches the game";
+    uris = Requests(8);
+    EXPECT_EQ(uris.size(), 8u);
+    EXPECT_EQ(Strings(uris.begin() + 6, uris.end()), (Strings{"/4.1.0/ab/other1.ab", "/4.1.0/ab/other2.ab"}));
+    for (const auto& f : all) EXPECT_EQ(TestSupport::ReadFile(Persistent(f.path)), f.body) << f.path;
+    std::vector<File> sorted = all;
+    std::sort(sorted.begin(), sorted.end(), [](const File& a, const File& b) {
+        // The list's path order, for these paths: without regard to case.
+        std::string x = a.path, y = b.path;
+        for (auto* s : {&x, &y})
+            for (char& c : *s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return x < y;
+    });
+    EXPECT_EQ(UpdateTest::ReadList(Persistent("verDataNew.bytes")), List(sorted));
+    EXPECT_EQ(TestSupport::ReadFile(Persistent("verID.txt")), "4.1.0");
+    EXPECT_EQ(TestSupport::ReadFile(Persistent("verPart.txt")), "a:True\r\nb:True");
+    EXPECT_FALSE(fs::exists(Persistent("download0")));
+}
+
+TEST_F(UpdateRun, BeforePlayFailuresLogAndTipEachAttemptAndCountTheFileOnce) {
+    TestSupport::FaultServer server;
+    const File nav = Essential[0];
+    server.FailFirst("/5.0.0/" + nav.path, 2, 500, nav.body);
+    Prepare(server.Url("/"), "5.0.0", List({nav}));
+    NUpdateInPlayBefore before;
+    NUpdate::_onTip = [this](const std::string& e) { Main("tip " + e); };
+    NUpdate::_onEnd = [this] { ended = true; };
+    before.Init();
+    before.Start();
+    ASSERT_TRUE(PumpUntil([&] { return ended; }));
+    EXPECT_EQ(messages, (Strings{"tip " + nav.path, "tip " + nav.path}));
+    EXPECT_EQ(log->Count(Engine::LogLevel::Error), 2u);
+    EXPECT_EQ(Count(log->Texts(Engine::LogLevel::Error), "下载失败：" + server.Url("/5.0.0/" + nav.path) + " \r\nHTTP status 500"), 2u);
+    EXPECT_EQ(before._n, 1);
+    EXPECT_EQ(before._size, 3);
+    EXPECT_EQ(before._sizeC, 0);
+    EXPECT_EQ(TestSupport::ReadFile(Persistent(nav.path)), nav.body);
+}
+
+// A request held back for a file of the update makes that file come next, and starts within a
+// frame of its installation.
+TEST_F(UpdateRun, InPlayServesWaitingRequestsFirstAndReleasesThemWithinAFrame) {
+    TestSupport::FaultServer server;
+    const std::vector<File> files = {{"a", "p/f1.bin", "one"}, {"a", "p/f2.bin", "two"}, {"a", "p/f3.bin", "three"},
+                                     {"a", "p/asked.bin", "asked for"}};
+    auto uri = [](const File& f) { return "/6.0.0/" + f.path; };
+    server.StallHeaders(uri(files[0]));                                 // holds the thread on the first file
+    server.FailFirst(uri(files[1]), 1 << 30, 500, files[1].body);       // never arrives until told
+    server.Serve(uri(files[2]), files[2].body);
+    server.Serve(uri(files[3]), files[3].body);
+    TestSupport::WriteFile(Streaming(files[3].path), "the packaged copy");
+    Prepare(server.Url("/"), "6.0.0", List(files));
+    NUpdate::VerParts.emplace();
+    NUpdateInPlay::UpdateParts = {"a"};
+    NUpdateInPlay::Start();
+    server.WaitForRequests(uri(files[0]), 1);
+
+    NL_Info asked;
+    asked._path = files[3].path;
+    ASSERT_TRUE(NUpdateInPlay::IsLoading(asked));
+    int calls = 0;
+    auto record = NRes_LoadM::Prepare(asked._path, NResType::Bytes, NResPathType::None, [&](NL_Info*) { ++calls; });
+    NRes_LoadM::I->_waitLoading.push_back(record);
+    server.Serve(uri(files[0]), files[0].body);
+    server.ReleaseStalls();  // the stalled attempt fails; the next one gets the file
+
+    bool released = false;
+    for (int frame = 0; frame < 100000 && !released; ++frame) {
+        const bool arrivedBefore = NUpdateInPlay::IsLoaded(asked);
+        Frames(1);
+        released = NRes_LoadM::I->_waitLoading.empty();
+        if (arrivedBefore) {
+            ASSERT_TRUE(released) << "still held a frame after its file arrived";
+        }
+        if (released) {
+            ASSERT_TRUE(NUpdateInPlay::IsLoaded(asked)) << "released before its file arrived";
+        }
+        if (!released) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_TRUE(released);
+    EXPECT_EQ(TestSupport::ReadFile(Persistent(files[3].path)), files[3].body);
+    NL_Info second;
+    second._path = files[1].path;
+    EXPECT_FALSE(NUpdateInPlay::IsLoaded(second)) << "the asked-for file came before the rest of the list";
+    EXPECT_TRUE(FramesUntil([&] { return calls == 1; }));
+
+    server.Serve(uri(files[1]), files[1].body);
+    ASSERT_TRUE(PumpUntil([&] { return log->Contains(Engine::LogLevel::Info, "====》动态更新完成。"); }));
+    for (const auto& f : files) EXPECT_EQ(TestSupport::ReadFile(Persistent(f.path)), f.body);
+    EXPECT_EQ(server.Requests(uri(files[3])), 1);
+    EXPECT_EQ(TestSupport::ReadFile(Persistent("verPart.txt")), "a:True");
+}
+
+TEST_F(UpdateRun, InPlayNeverInstallsAWrongFile) {
+    TestSupport::FaultServer server;
+    const File file{"a", "w/f.bin", "correct"};  // as long as the server's "failure"
+    server.FailFirst("/7.0.0/" + file.path, 2, 200, file.body);
+    std::atomic<bool> installedEarly{false};
+    ScopedErrorHook hook([&](const std::string&) {
+        NL_Info e;
+        e._path = file.path;
+        if (fs::exists(Persistent(file.path)) || NUpdateInPlay::IsLoaded(e)) installedEarly = true;
+    });
+    Prepare(server.Url("/"), "7.0.0", List({file}));
+    NUpdate::VerParts.emplace();
+    NUpdateInPlay::Start();
+    ASSERT_TRUE(PumpUntil([&] { return log->Contains(Engine::LogLevel::Info, "====》动态更新完成。"); }));
+    EXPECT_FALSE(installedEarly);
+    EXPECT_EQ(TestSupport::ReadFile(Persistent(file.path)), file.body);
+    EXPECT_EQ(Count(log->Texts(Engine::LogLevel::Error), "MD5"), 2u);
+    EXPECT_EQ(log->Count(Engine::LogLevel::Error), 2u);
+}
+
+TEST_F(UpdateRun, DisposeStopsBothPlayTimeUpdatesAtOnce) {
+    TestSupport::FaultServer server;
+    const File nav = Essential[0], other{"a", "s/other.bin", "o"};
+    server.FailFirst("/8.0.0/" + nav.path, 1 << 30, 503, nav.body);  // retried every 500 ms
+    server.StallHeaders("/8.0.0/" + other.path);
+    Prepare(server.Url("/"), "8.0.0", List({other, nav}));
+
+    auto before = std::make_shared<NUpdateInPlayBefore>();
+    NUpdate::_updateInPlayBefore = before;
+    before->Init();
+    before->Start();
+    server.WaitForRequests("/8.0.0/" + nav.path, 2);
+    NUpdateInPlay::Start();  // stalls on its first file
+    server.WaitForRequests("/8.0.0/" + other.path, 1);
+    NUpdate::Dispose();  // one waits between attempts (or is in one), the other in a stalled download
+    const int navRequests = server.Requests("/8.0.0/" + nav.path);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // two retry waits
+    EXPECT_EQ(server.Requests("/8.0.0/" + nav.path), navRequests) << "no attempt after Dispose";
+    EXPECT_EQ(server.Requests("/8.0.0/" + other.path), 1);
+    EXPECT_FALSE(fs::exists(Persistent(other.path)));
+    EXPECT_FALSE(fs::exists(Persistent(nav.path)));
+    EXPECT_EQ(NUpdateInPlay::_dataLoaded.Count(), 0u);
+    server.ReleaseStalls();
+}

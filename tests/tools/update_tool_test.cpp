@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <thread>
+
+#include "NginxServer.h"
+#include "TestSupport.h"
+#include "ToolRun.h"
+#include "zutil/ZEncrypt.h"
+#include "zutil/ZFile.h"
+#include "zutil/ZList.h"
+#include "zutil/ZlibCompress.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Starts the tool in the background; its output goes to files.
+pid_t Spawn(const std::vector<std::string>& args, const std::string& out) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        std::string tool = TARVEX_TOOL;
+        argv.push_back(tool.data());
+        std::vector<std::string> copy = args;
+        for (auto& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        freopen(out.c_str(), "w", stdout);
+        freopen((out + ".err").c_str(), "w", stderr);
+        execv(tool.c_str(), argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+size_t FilesBelow(const fs::path& dir) {
+    std::error_code ec;
+    size_t n = 0;
+    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file(ec)) ++n;
+    return n;
+}
+
+}  // namespace
+
+class UpdateTool : public ::testing::Test {
+protected:
+    // A content tree of two parts: version 1.0.0 shipped with the client, 1.0.1 on the server
+    // with changed, new and unchanged files.
+    void MakeContent(int extraFiles = 0) {
+        auto w = [&](const std::string& rel, const std::string& text) { TestSupport::WriteFile(dir / rel, text); };
+        w("v0/base/cfg/game.txt", "game");
+        w("v0/base/cfg/units.txt", "units v0");
+        w("v0/lang/Language/chs/txt.bytes", "chs v0");
+        w("v1/base/cfg/game.txt", "game");
+        w("v1/base/cfg/units.txt", "units v1, longer");
+        w("v1/lang/Language/chs/txt.bytes", "chs v1");
+        w("v1/lang/Language/en/txt.bytes", "en v1");
+        std::mt19937 random(3);
+        for (int i = 0; i < extraFiles; ++i) {
+            std::string bytes(4096 + i, '\0');
+            for (auto& c : bytes) c = static_cast<char>(random());
+            w("v1/base/ab/many/f" + std::to_string(i) + ".ab", bytes);
+        }
+        Tool({"content", "build", dir / "v0", "--version", "1.0.0", "-o", dir / "server", "--shipped", dir / "client/StreamingAssets"});
+        Tool({"content", "build", dir / "v1", "--version", "1.0.1", "-o", dir / "server"});
+    }
+
+    ToolRun::Output Tool(std::vector<std::string> args, int expected = 0) {
+        auto out = ToolRun::Run(args, dir / "stderr.txt");
+        EXPECT_EQ(out.status, expected) << out.errors;
+        return out;
+    }
+
+    std::vector<std::string> UpdateArgs(const std::string& url) const {
+        return {"update", "--server", url, "--version", "1.0.1", "--persistent", dir / "client/PersistentData",
+                "--streaming", dir / "client/StreamingAssets"};
+    }
+
+    // Every row of the server's 1.0.1 list is in the persistent folder or shipped unchanged, with
+    // its exact MD5, and verDataNew.bytes reads.
+    void ExpectUpToDate() {
+        auto remote = QX::ZFile::GetFileBytes(dir / "server/1.0.1/verData.txt");
+        ASSERT_TRUE(remote);
+        for (const auto& row : QX::ZList::ToArrayList(std::string(remote->begin(), remote->end()), "\r\n", "|")) {
+            auto persistent = QX::ZEncrypt::MD5File(dir / ("client/PersistentData/" + row[1]));
+            auto shipped = QX::ZEncrypt::MD5File(dir / ("client/StreamingAssets/" + row[1]));
+            EXPECT_TRUE(persistent == row[2] || (!persistent && shipped == row[2])) << row[1];
+        }
+        auto list = QX::ZFile::GetFileBytes(dir / "client/PersistentData/verDataNew.bytes");
+        ASSERT_TRUE(list);
+        EXPECT_TRUE(QX::ZlibCompress::DecompressBytes(*list)) << "verDataNew.bytes reads";
+        EXPECT_FALSE(fs::exists(dir / "client/PersistentData/download0"));
+    }
+
+    TestSupport::TempDir dir;
+};
+
+TEST_F(UpdateTool, ContentBuildWritesBothLayoutsAndTheLists) {
+    MakeContent();
+    EXPECT_EQ(TestSupport::ReadFile(dir / "server/1.0.1/base/cfg/units.txt"), "units v1, longer");
+    EXPECT_EQ(TestSupport::ReadFile(dir / "server/1.0.1/cfg/units.txt"), "units v1, longer");
+    EXPECT_EQ(TestSupport::ReadFile(dir / "server/1.0.1/verPart.txt"), "base:True\r\nlang:True");
+    const std::string list = TestSupport::ReadFile(dir / "server/1.0.1/verData.txt");
+    EXPECT_EQ(list.substr(0, list.find("\r\n") + 2),
+              "base|cfg/game.txt|" + QX::ZEncrypt::MD5(std::string_view("game")) + "|4\r\n");
+    EXPECT_TRUE(list.ends_with("\r\n"));
+    EXPECT_EQ(TestSupport::ReadFile(dir / "client/StreamingAssets/cfg/units.txt"), "units v0");
+    auto shipped = QX::ZFile::GetFileBytes(dir / "client/StreamingAssets/verData.bytes");
+    ASSERT_TRUE(shipped);
+    auto text = QX::ZlibCompress::DecompressBytes(*shipped);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(std::string(text->begin(), text->end()), TestSupport::ReadFile(dir / "server/1.0.0/verData.txt"));
+}
+
+TEST_F(UpdateTool, ServeServesTheFolderAndNothingOutsideIt) {
+    TestSupport::WriteFile(dir / "site/a.txt", "served");
+    TestSupport::WriteFile(dir / "secret.txt", "topsecret-data");
+    pid_t pid = Spawn({"serve", dir / "site"}, dir / "serve.out");
+    std::string url;
+    for (int i = 0; i < 200 && url.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (fs::exists(dir / "serve.out")) url = TestSupport::ReadFile(dir / "serve.out");
+    }
+    ASSERT_FALSE(url.empty());
+    url = url.substr(0, url.find('\n'));
+    auto get = ToolRun::Run({"load", "--kind", "text", url + "a.txt"}, dir / "load.err");
+    auto climb = ToolRun::Run({"load", "--kind", "text", url + "%2e%2e/secret.txt"}, dir / "climb.err");
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "stops cleanly on SIGTERM";
+    ASSERT_EQ(get.lines.size(), 1u);
+    EXPECT_NE(get.lines[0].find("\"length\":6"), std::string::npos) << get.lines[0];
+    ASSERT_EQ(climb.lines.size(), 1u);
+    EXPECT_EQ(climb.lines[0].find("\"length\":14"), std::string::npos) << climb.lines[0];
+}
+
+TEST_F(UpdateTool, NormalUpdateBringsTheClientToTheServersVersion) {
+    MakeContent();
+    TestSupport::NginxServer nginx(dir / "server");
+    auto out = Tool(UpdateArgs(nginx.Url()));
+    EXPECT_EQ(TestSupport::ReadFile(dir / "client/PersistentData/verID.txt"), "1.0.1");
+    EXPECT_EQ(TestSupport::ReadFile(dir / "client/PersistentData/verPart.txt"), "base:True\r\nlang:True");
+    EXPECT_EQ(TestSupport::ReadFile(dir / "client/PersistentData/cfg/units.txt"), "units v1, longer");
+    EXPECT_EQ(TestSupport::ReadFile(dir / "client/PersistentData/Language/en/txt.bytes"), "en v1");
+    EXPECT_FALSE(fs::exists(dir / "client/PersistentData/cfg/game.txt")) << "unchanged files stay shipped";
+    ExpectUpToDate();
+
+    auto again = Tool(UpdateArgs(nginx.Url()));
+    bool upToDate = false;
+    for (const auto& l : again.lines) upToDate |= l == "up to date";
+    EXPECT_TRUE(upToDate);
+}
+
+// The update killed at several points, then run again to the end, leaves the client exactly at
+// the server's version: nothing torn, nothing missing.
+TEST_F(UpdateTool, SurvivesBeingKilledAtAnyPoint) {
+    MakeContent(200);
+    TestSupport::NginxServer nginx(dir / "server");
+    const fs::path download = dir / "client/PersistentData/download0";
+    for (size_t killAt : {size_t(1), size_t(60), size_t(150), size_t(201)}) {
+        pid_t pid = Spawn(UpdateArgs(nginx.Url()), dir / "update.out");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (FilesBelow(download) < killAt && std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                break;
+            }
+            std::this_thread::yield();
+        }
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    Tool(UpdateArgs(nginx.Url()));
+    ExpectUpToDate();
+}

@@ -1,0 +1,77 @@
+// The streaming file digest and the file copy.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "zutil/ZEncrypt.h"
+#include "zutil/ZFile.h"
+
+namespace fs = std::filesystem;
+using QX::ZEncrypt;
+using QX::ZFile;
+
+namespace {
+
+// Bytes that differ from piece to piece, so a piece hashed twice or skipped shows.
+std::string Pattern(size_t size) {
+    std::string s(size, '\0');
+    for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 2654435761u) >> 13);
+    return s;
+}
+
+std::vector<std::string> Entries(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) names.push_back(e.path().lexically_relative(dir).generic_string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+TEST(ZEncryptFileTest, SameTextAsTheDigestOfTheBytes) {
+    TestSupport::TempDir dir;
+    // Empty, shorter than a piece, exactly one, and several pieces with a remainder.
+    for (size_t size : {size_t{0}, size_t{3}, size_t{256 * 1024}, size_t{3 * 256 * 1024 + 17}}) {
+        const std::string bytes = Pattern(size);
+        TestSupport::WriteFile(dir / "f", bytes);
+        EXPECT_EQ(ZEncrypt::MD5File(dir / "f"), ZEncrypt::MD5(bytes)) << size;
+    }
+    EXPECT_EQ(ZEncrypt::MD5File(dir / "missing"), std::nullopt);
+    EXPECT_EQ(ZEncrypt::MD5File(dir.str()), std::nullopt) << "a folder";
+}
+
+TEST(ZFileCopyTest, CopiesReplacesAndMakesTheFolder) {
+    TestSupport::TempDir dir;
+    const std::string bytes = Pattern(1 << 20);
+    TestSupport::WriteFile(dir / "src.bin", bytes);
+    ZFile::CopyFile(dir / "src.bin", dir / "deep/er/dst.bin");
+    EXPECT_EQ(TestSupport::ReadFile(dir / "deep/er/dst.bin"), bytes);
+    TestSupport::WriteFile(dir / "small", "abc");
+    ZFile::CopyFile(dir / "small", dir / "deep/er/dst.bin");
+    EXPECT_EQ(TestSupport::ReadFile(dir / "deep/er/dst.bin"), "abc") << "replaced, not overwritten in place";
+    TestSupport::WriteFile(dir / "empty", "");
+    ZFile::CopyFile(dir / "empty", dir / "e2");
+    EXPECT_EQ(TestSupport::ReadFile(dir / "e2"), "");
+    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"deep", "deep/er", "deep/er/dst.bin", "e2", "empty", "small", "src.bin"}))
+        << "no temporary file is left";
+}
+
+TEST(ZFileCopyTest, FailuresThrowAndLeaveTheTargetAlone) {
+    TestSupport::TempDir dir;
+    TestSupport::WriteFile(dir / "dst", "old");
+    EXPECT_THROW(ZFile::CopyFile(dir / "missing", dir / "dst"), QX::IOError);
+    EXPECT_THROW(ZFile::CopyFile(dir.str(), dir / "dst"), QX::IOError) << "a folder is not copied";
+    TestSupport::WriteFile(dir / "blocker", "x");
+    TestSupport::WriteFile(dir / "src", "new");
+    EXPECT_THROW(ZFile::CopyFile(dir / "src", dir / "blocker/dst"), QX::IOError) << "a file stands where the folder goes";
+    fs::create_directories(dir / "adir");
+    EXPECT_THROW(ZFile::CopyFile(dir / "src", dir / "adir"), QX::IOError) << "a folder stands at the target";
+    EXPECT_EQ(TestSupport::ReadFile(dir / "dst"), "old");
+    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"adir", "blocker", "dst", "src"}));
+}
