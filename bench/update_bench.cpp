@@ -6,6 +6,7 @@
 //       same texts into an std::unordered_map; time ratio (goal within 2);
 //   (c) the peak resident memory of tarvex update of one 1 GiB file (goal under 64 MiB).
 
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,13 +38,13 @@ namespace {
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
-// Runs a command; its peak resident memory in KiB through *peakKiB. Exit status or -1.
+// Runs a command (through the shell); its peak resident memory in KiB through *peakKiB.
+// posix_spawn starts the child without a copy of this process's memory, so the peak is the
+// command's own. Exit status or -1.
 int Run(const std::string& command, long* peakKiB = nullptr) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    pid_t pid = 0;
+    const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
+    if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) return -1;
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
@@ -186,8 +187,10 @@ void BigFile(const fs::path& work) {
 
 int main() {
     const fs::path work = fs::temp_directory_path() / ("tarvex-update-bench-" + std::to_string(getpid()));
+    // First, while this process is still small: the kernel counts the memory of the process that
+    // starts a program into that program's peak, so a big bench process would hide the figure.
+    if (!getenv("TARVEX_BENCH_QUICK")) BigFile(work);
     NormalUpdate(work);
     CompareLists(work);
-    if (!getenv("TARVEX_BENCH_QUICK")) BigFile(work);
     fs::remove_all(work);
 }
