@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -85,28 +87,11 @@ BENCHMARK(FrameWithWaitingRoutines)->Repetitions(5);
 BENCHMARK(FrameWithBehavioursOnly)->Repetitions(5);
 BENCHMARK(FrameWithRoutinesResumingEvery4thFrame)->Repetitions(5);
 
-// Keeps the least time per iteration of every benchmark over its repetitions (the least
-// disturbed by other work on the machine), to print the ratios after the run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> perIteration;
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations <= 0) continue;
-            const double t = run.real_accumulated_time / static_cast<double>(run.iterations);
-            auto [it, added] = perIteration.emplace(run.run_name.function_name, t);
-            if (!added && t < it->second) it->second = t;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    BenchSupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto& t = reporter.perIteration;
     auto reference = t.find("PlainFunctionCalls");

@@ -3,6 +3,8 @@
 // ratio of the texture's time to libpng's (goal: at most 1.05).
 
 #include <benchmark/benchmark.h>
+
+#include "BenchSupport.h"
 #include <png.h>
 
 #include <cstdint>
@@ -73,28 +75,11 @@ void LibpngSimplifiedRead(benchmark::State& state) {
 BENCHMARK(TextureLoadImage)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(LibpngSimplifiedRead)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
-// Keeps the least time per iteration of every benchmark over its repetitions (the least
-// disturbed by other work on the machine), to print the ratio after the run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> perIteration;
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations <= 0) continue;
-            const double t = run.real_accumulated_time / static_cast<double>(run.iterations);
-            auto [it, added] = perIteration.emplace(run.run_name.function_name, t);
-            if (!added && t < it->second) it->second = t;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    BenchSupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto& t = reporter.perIteration;
     auto ours = t.find("TextureLoadImage");

@@ -116,19 +116,9 @@ void NUpdateInPlay::StartUpdate() {
             std::string error;
             try {
                 if (download) {
-                    ZDirectory::CreateDir(temp, true);
-                    std::filesystem::remove(temp);
-                    auto result = fetch.Download(url, temp, nullptr, nullptr);
+                    auto result = fetch.DownloadChecked(url, temp, *item);
                     if (!result) return;  // disposed
                     error = *result;
-                    // A download counts only when it is the file of its row.
-                    if (error.empty()) {
-                        if (auto why = FileMismatch(temp, item->Size, item->Key)) {
-                            error = *why;
-                            std::error_code ignored;
-                            std::filesystem::remove(temp, ignored);
-                        }
-                    }
                 }
                 if (error.empty()) {
                     if (fetch.Stopped()) return;

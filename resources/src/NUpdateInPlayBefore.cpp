@@ -81,21 +81,12 @@ void NUpdateInPlayBefore::StartUpdate() {
             for (;;) {
                 std::string error;
                 try {
-                    ZDirectory::CreateDir(temp, true);
-                    std::filesystem::remove(temp);
-                    auto result = _fetch->Download(
-                        url, temp, [this](std::int64_t received, std::int64_t total) { Web_DownloadProgressChanged(received, total); },
+                    auto result = _fetch->DownloadChecked(
+                        url, temp, *item,
+                        [this](std::int64_t received, std::int64_t total) { Web_DownloadProgressChanged(received, total); },
                         [this] { Web_DownloadFileCompleted(); });
                     if (!result) return;  // disposed
                     error = *result;
-                    // A download counts only when it is the file of its row.
-                    if (error.empty()) {
-                        if (auto why = FileMismatch(temp, item->Size, item->Key)) {
-                            error = *why;
-                            std::error_code ignored;
-                            std::filesystem::remove(temp, ignored);
-                        }
-                    }
                 } catch (const std::exception& e) {
                     error = e.what();
                 }

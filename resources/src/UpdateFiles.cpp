@@ -2,10 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "engine/Log.h"
 #include "resources/NWeb1.h"
+#include "zutil/ZDirectory.h"
 #include "zutil/ZEncrypt.h"
 
 namespace QX {
@@ -35,6 +37,22 @@ void LogDownloadFailed(const std::string& url, const std::string& message) {
 }
 
 // ---- NUpdateFetch ----
+
+std::optional<std::string> NUpdateFetch::DownloadChecked(const std::string& url, const std::string& path,
+                                                         const NUpdateDataItem& row, const Progress& onProgress,
+                                                         const std::function<void()>& onEnd) {
+    ZDirectory::CreateDir(path, true);
+    std::filesystem::remove(path);
+    auto result = Download(url, path, onProgress, onEnd);
+    if (!result || !result->empty()) return result;
+    // A download counts only when it is the file of its row.
+    if (auto why = FileMismatch(path, row.Size, row.Key)) {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        return why;
+    }
+    return std::string();
+}
 
 std::optional<std::string> NUpdateFetch::Download(const std::string& url, const std::string& path,
                                                   const Progress& onProgress, const std::function<void()>& onEnd) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/HttpClient.h"
+#include "resources/NUpdateDataItem.h"
 
 namespace QX {
 
@@ -41,6 +42,12 @@ public:
     // when stopped. onProgress and onEnd run on the client's notification thread.
     std::optional<std::string> Download(const std::string& url, const std::string& path, const Progress& onProgress,
                                         const std::function<void()>& onEnd);
+    // One attempt at a play-time file: makes the folder of path, deletes a copy there, fetches
+    // url into it and checks it against the row (size and MD5), deleting a copy that is not the
+    // row's file. The error text ("" when the file arrived right), or nothing when stopped.
+    std::optional<std::string> DownloadChecked(const std::string& url, const std::string& path,
+                                               const NUpdateDataItem& row, const Progress& onProgress = {},
+                                               const std::function<void()>& onEnd = {});
     // Waits the time given; true (at once) when stopped.
     bool Pause(std::chrono::milliseconds time);
     void Stop();
