@@ -13,7 +13,6 @@
 #include "resources/NUpdateInPlay.h"
 #include "resources/NUpdateInPlayBefore.h"
 #include "zutil/NDir.h"
-#include "zutil/ZDirectory.h"
 #include "zutil/ZFile.h"
 #include "zutil/ZList.h"
 #include "zutil/ZTextFile.h"
@@ -273,9 +272,7 @@ void NUpdateNormal::UpdateEnd() {
         const std::string count = std::to_string(files.size());
         for (size_t i = 0; i < files.size(); ++i) {
             if (_stopped) return;  // disposed: the download folder stays for a new run
-            const std::string target = InstallTarget(files[i], downloadDir, persistent);
-            ZDirectory::CreateDir(target, true);
-            ZFile::CopyFile(files[i], target);  // a temporary file renamed into place
+            InstallFile(files[i], downloadDir, persistent);
             if (i % 8 == 0) NUpdate::OnMsg("sys@8", std::to_string(i) + "/" + count);
         }
         NUpdate::OnMsg("sys@8", "");

@@ -153,12 +153,7 @@ void NUpdateInPlay::UpdateEnd() {
 
 void NUpdateInPlay::Dispose() {
     Fetch().Stop();
-    if (_t.joinable()) {
-        if (_t.get_id() == std::this_thread::get_id())
-            _t.detach();
-        else
-            _t.join();
-    }
+    JoinOrDetach(_t);
     _data.clear();
     _dataLoaded.Clear();
     {

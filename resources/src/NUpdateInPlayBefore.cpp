@@ -8,7 +8,6 @@
 #include "engine/Log.h"
 #include "resources/NUpdate.h"
 #include "zutil/NDir.h"
-#include "zutil/ZDirectory.h"
 #include "zutil/ZFile.h"
 
 namespace QX {
@@ -110,9 +109,7 @@ void NUpdateInPlayBefore::UpdateEnd() {
         const std::string count = std::to_string(files.size());
         for (size_t i = 0; i < files.size(); ++i) {
             if (_fetch->Stopped()) return;
-            const std::string target = InstallTarget(files[i], downloadDir, NDir::Sys_persistentDataPath);
-            ZDirectory::CreateDir(target, true);
-            ZFile::CopyFile(files[i], target);  // a temporary file renamed into place
+            InstallFile(files[i], downloadDir, NDir::Sys_persistentDataPath);
             NUpdate::OnMsg("sys@8", std::to_string(i) + "/" + count);
         }
         if (_fetch->Stopped()) return;
@@ -128,12 +125,7 @@ void NUpdateInPlayBefore::Web_DownloadFileCompleted() { _sizeC = 0; }
 
 void NUpdateInPlayBefore::Dispose() {
     _fetch->Stop();
-    if (_t.joinable()) {
-        if (_t.get_id() == std::this_thread::get_id())
-            _t.detach();
-        else
-            _t.join();
-    }
+    JoinOrDetach(_t);
     _data.clear();
 }
 

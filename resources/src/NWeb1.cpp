@@ -166,12 +166,7 @@ void NWeb1::Start(bool isThread) {
             }
         }));
     }
-    if (previous.joinable()) {
-        if (previous.get_id() == std::this_thread::get_id())
-            previous.detach();  // Start again from F_End on the start thread itself
-        else
-            previous.join();
-    }
+    JoinOrDetach(previous);  // detached when Start comes again from F_End on that thread
 }
 
 void NWeb1::StartItem() {
@@ -244,12 +239,7 @@ void NWeb1::Dispose() {
     }
     if (current) current->Dispose();
     _gate->Close();  // a completion of an earlier item may still be on its way out
-    if (t.joinable()) {
-        if (t.get_id() == std::this_thread::get_id())
-            t.detach();  // Dispose from F_End on the start thread: it ends by itself
-        else
-            t.join();
-    }
+    JoinOrDetach(t);  // Dispose from F_End on the start thread: it ends by itself
 }
 
 }  // namespace QX

@@ -9,6 +9,7 @@
 #include "resources/NWeb1.h"
 #include "zutil/ZDirectory.h"
 #include "zutil/ZEncrypt.h"
+#include "zutil/ZFile.h"
 
 namespace QX {
 
@@ -21,6 +22,20 @@ std::optional<std::string> FileMismatch(const std::string& path, std::int32_t si
     if (!md5) return "the file cannot be read";
     if (*md5 != key) return "the file's MD5 is " + *md5 + " where " + key + " was expected";
     return std::nullopt;
+}
+
+void InstallFile(const std::string& file, const std::string& downloadDir, const std::string& persistentDir) {
+    const std::string target = InstallTarget(file, downloadDir, persistentDir);
+    ZDirectory::CreateDir(target, true);
+    ZFile::CopyFile(file, target);
+}
+
+void JoinOrDetach(std::thread& t) {
+    if (!t.joinable()) return;
+    if (t.get_id() == std::this_thread::get_id())
+        t.detach();
+    else
+        t.join();
 }
 
 std::string InstallTarget(const std::string& file, const std::string& downloadDir, const std::string& persistentDir) {

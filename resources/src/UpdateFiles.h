@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "engine/HttpClient.h"
 #include "resources/NUpdateDataItem.h"
@@ -24,6 +25,12 @@ std::optional<std::string> FileMismatch(const std::string& path, std::int32_t si
 // Where a file listed below the download folder lands: its name with "\" turned into "/",
 // the download folder at its start replaced by the persistent data folder.
 std::string InstallTarget(const std::string& file, const std::string& downloadDir, const std::string& persistentDir);
+// Copies a file from below the download folder to its install target (folder made, a
+// temporary file renamed into place).
+void InstallFile(const std::string& file, const std::string& downloadDir, const std::string& persistentDir);
+
+// Joins a strategy's thread, or lets it end by itself when the call comes from that thread.
+void JoinOrDetach(std::thread& t);
 
 // The counters are 32-bit, as the lists' sizes are: files of 2 GiB or more wrap.
 inline std::int32_t Low32(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }

@@ -158,6 +158,24 @@ void RunUntilDone(const Op& op, int maxFrames = 500000) {
     ASSERT_TRUE(op->isDone()) << "the operation did not end";
 }
 
+// Writes the fixture's assets as source files, through write(relative path, content): the
+// folder the bundle tool reads and the packaged resources have the same form.
+template <class Write>
+void WriteAssetSources(Write&& write) {
+    write("ui/icon.png", AsText(Engine::EncodePng(Pattern(6, 4))));
+    write("ui/photo.jpg", AsText(Engine::EncodeJpeg(Quadrants(), 95)));
+    write("ui/icon.sprite.txtpb", IconSprite);
+    write("UI/Glow.shader.txtpb", GlowShader);
+    write("ui/glow.material.txtpb", GlowMaterial);
+    write("ui/plain.material.txtpb", PlainMaterial);
+    write("cfg/units.json", "{\"units\": 3}");
+    write("audio/click.wav", AsText(Engine::EncodeWav16(Tone())));
+    write("fx/spin.clip.txtpb", SpinClip);
+    write("fx/spin.controller.txtpb", "");
+    write("ui/panel.template.txtpb", PanelTemplate);
+    write("bdt/map1.tree.txtpb", MapTree);
+}
+
 class AssetTest : public testing::Test {
 protected:
     AssetTest() {

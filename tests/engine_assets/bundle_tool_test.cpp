@@ -49,19 +49,8 @@ protected:
 
     // The fixture bundle's assets as source files, with two files that are no assets.
     void WriteSources() {
-        Write("ui/icon.png", AsText(Engine::EncodePng(Pattern(6, 4))));
-        Write("ui/photo.jpg", AsText(Engine::EncodeJpeg(Quadrants(), 95)));
-        Write("ui/icon.sprite.txtpb", IconSprite);
-        Write("UI/Glow.shader.txtpb", GlowShader);
-        Write("ui/glow.material.txtpb", GlowMaterial);
-        Write("ui/plain.material.txtpb", PlainMaterial);
-        Write("cfg/units.json", "{\"units\": 3}");
-        Write("audio/click.wav", AsText(Engine::EncodeWav16(Tone())));
-        Write("fx/spin.clip.txtpb", SpinClip);
-        Write("fx/spin.controller.txtpb", "");
+        WriteAssetSources([this](const std::string& rel, const std::string& content) { Write(rel, content); });
         Write("fx/quad.mesh.txtpb", QuadMesh);
-        Write("ui/panel.template.txtpb", PanelTemplate);
-        Write("bdt/map1.tree.txtpb", MapTree);
         Write("notes.md", "not an asset");
         Write(".cache/ignored.png", "hidden");
     }

@@ -18,18 +18,7 @@ protected:
     ResourcesTest() {
         Engine::Application::Configure(Engine::ApplicationSettings::Under(dir / "app"));
         root = Engine::Application::resourcesPath();
-        Write("ui/icon.png", AsText(Engine::EncodePng(Pattern(6, 4))));
-        Write("ui/photo.jpg", AsText(Engine::EncodeJpeg(Quadrants(), 95)));
-        Write("ui/icon.sprite.txtpb", IconSprite);
-        Write("UI/Glow.shader.txtpb", GlowShader);
-        Write("ui/glow.material.txtpb", GlowMaterial);
-        Write("ui/plain.material.txtpb", PlainMaterial);
-        Write("cfg/units.json", "{\"units\": 3}");
-        Write("audio/click.wav", AsText(Engine::EncodeWav16(Tone())));
-        Write("fx/spin.clip.txtpb", SpinClip);
-        Write("fx/spin.controller.txtpb", "");
-        Write("ui/panel.template.txtpb", PanelTemplate);
-        Write("bdt/map1.tree.txtpb", MapTree);
+        WriteAssetSources([this](const std::string& rel, const std::string& content) { Write(rel, content); });
         Write("broken.material.txtpb", "shader: \"x\" property {");
     }
     ~ResourcesTest() override { Resources::ClearCache(); }
