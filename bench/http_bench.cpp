@@ -35,7 +35,7 @@
 #include <vector>
 
 #include "NginxServer.h"
-#include "engine/HttpClient.h"
+#include "engine/net/HttpClient.h"
 
 extern char** environ;
 

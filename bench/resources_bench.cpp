@@ -14,8 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/Application.h"
-#include "engine/Assets.h"
+#include "engine/core/Application.h"
+#include "engine/assets/Assets.h"
 #include "engine/Engine.h"
 #include "resources/NRes_LoadM.h"
 #include "resources/NResBase.h"

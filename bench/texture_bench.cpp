@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/Assets.h"
-#include "engine/Codecs.h"
-#include "engine/Frame.h"
+#include "engine/assets/Assets.h"
+#include "engine/assets/Codecs.h"
+#include "engine/core/Frame.h"
 
 namespace {
 

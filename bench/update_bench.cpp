@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "NginxServer.h"
-#include "engine/Application.h"
+#include "engine/core/Application.h"
 #include "engine/Engine.h"
 #include "resources/NResBase.h"
 #include "resources/NUpdate.h"

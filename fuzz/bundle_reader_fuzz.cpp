@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/BundleFormat.h"
+#include "engine/bundles/BundleFormat.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Engine::BundleReadOptions options;

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "engine/Application.h"
-#include "engine/Log.h"
+#include "engine/core/Application.h"
+#include "engine/services/Log.h"
 #include "resources/NResBase.h"
 #include "resources/NResPath.h"
 #include "zutil/NDir.h"

@@ -1,6 +1,6 @@
 #include "resources/NL_Item.h"
 
-#include "engine/Log.h"
+#include "engine/services/Log.h"
 #include "resources/NRes_LoadM.h"
 #include "resources/NResBase.h"
 

@@ -1,8 +1,8 @@
 #include "resources/NL_Items.h"
 
-#include "engine/AssetBundle.h"
-#include "engine/Resources.h"
-#include "engine/WebRequest.h"
+#include "engine/bundles/AssetBundle.h"
+#include "engine/assets/Resources.h"
+#include "engine/net/WebRequest.h"
 #include "resources/NResBase.h"
 #include "zutil/ZFile.h"
 

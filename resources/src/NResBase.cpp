@@ -1,9 +1,9 @@
 #include "resources/NResBase.h"
 
-#include "engine/Application.h"
-#include "engine/AssetBundle.h"
-#include "engine/Assets.h"
-#include "engine/Time.h"
+#include "engine/core/Application.h"
+#include "engine/bundles/AssetBundle.h"
+#include "engine/assets/Assets.h"
+#include "engine/core/Time.h"
 #include "resources/NRes_LoadM.h"
 #include "resources/NResPath.h"
 #include "zutil/NDir.h"

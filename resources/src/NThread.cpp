@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/Log.h"
-#include "engine/Platform.h"
-#include "engine/ThreadPool.h"
+#include "engine/services/Log.h"
+#include "engine/services/Platform.h"
+#include "engine/services/ThreadPool.h"
 #include "resources/NApp0.h"
 
 namespace VR {

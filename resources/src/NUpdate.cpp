@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "UpdateFiles.h"
-#include "engine/Log.h"
+#include "engine/services/Log.h"
 #include "resources/NApp0.h"
 #include "resources/NResBase.h"
 #include "resources/NThread.h"

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "engine/Log.h"
+#include "engine/services/Log.h"
 #include "resources/NResBase.h"
 #include "zutil/ZString.h"
 #include "zutil/ZlibCompress.h"

@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "UpdateFiles.h"
-#include "engine/Log.h"
+#include "engine/services/Log.h"
 #include "resources/NUpdate.h"
 #include "zutil/NDir.h"
 #include "zutil/ZDirectory.h"

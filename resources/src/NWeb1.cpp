@@ -7,7 +7,7 @@
 
 #include "NCallGate.h"
 #include "UpdateFiles.h"
-#include "engine/Log.h"
+#include "engine/services/Log.h"
 #include "zutil/ZDirectory.h"
 
 namespace QX {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "engine/Log.h"
+#include "engine/services/Log.h"
 #include "resources/NWeb1.h"
 #include "zutil/ZDirectory.h"
 #include "zutil/ZEncrypt.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/HttpClient.h"
+#include "engine/net/HttpClient.h"
 #include "resources/NUpdateDataItem.h"
 
 namespace QX {

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "engine/AssetBundle.h"
-#include "engine/Assets.h"
-#include "engine/BundleWriter.h"
-#include "engine/Codecs.h"
+#include "engine/bundles/AssetBundle.h"
+#include "engine/assets/Assets.h"
+#include "engine/bundles/BundleWriter.h"
+#include "engine/assets/Codecs.h"
 #include "engine/Engine.h"
-#include "engine/Material.h"
+#include "engine/assets/Material.h"
 
 namespace AssetTests {
 

@@ -2,8 +2,8 @@
 // of file URLs (the cached bundle download included). Web addresses are in web_request_test.cpp.
 
 #include "AssetTest.h"
-#include "engine/Url.h"
-#include "engine/WebRequest.h"
+#include "engine/net/Url.h"
+#include "engine/net/WebRequest.h"
 
 namespace AssetTests {
 namespace {

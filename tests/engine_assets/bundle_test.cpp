@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "AssetTest.h"
-#include "engine/Transform.h"
-#include "engine/Url.h"
+#include "engine/core/Transform.h"
+#include "engine/net/Url.h"
 
 namespace AssetTests {
 namespace {

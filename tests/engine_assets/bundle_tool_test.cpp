@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "AssetTest.h"
-#include "engine/Url.h"
+#include "engine/net/Url.h"
 
 #ifndef TARVEX_TOOL
 #error "TARVEX_TOOL must name the tarvex program"

@@ -2,7 +2,7 @@
 // kind.
 
 #include "AssetTest.h"
-#include "engine/Resources.h"
+#include "engine/assets/Resources.h"
 
 namespace AssetTests {
 namespace {

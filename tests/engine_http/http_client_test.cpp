@@ -1,4 +1,4 @@
-#include "engine/HttpClient.h"
+#include "engine/net/HttpClient.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

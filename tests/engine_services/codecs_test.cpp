@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "engine/Codecs.h"
+#include "engine/assets/Codecs.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/Log.h"
-#include "engine/Platform.h"
+#include "engine/services/Log.h"
+#include "engine/services/Platform.h"
 
 using Engine::LogLevel;
 

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <latch>
 
-#include "engine/Log.h"
-#include "engine/ThreadPool.h"
+#include "engine/services/Log.h"
+#include "engine/services/ThreadPool.h"
 
 TEST(ThreadPool, GrowsWhenEveryThreadIsBlocked) {
     Engine::ThreadPool pool(1, 8);

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/Timer.h"
+#include "engine/services/Timer.h"
 
 using Engine::Milliseconds;
 

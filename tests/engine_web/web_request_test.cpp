@@ -5,7 +5,7 @@
 #include "AssetTest.h"
 #include "FaultServer.h"
 #include "NginxServer.h"
-#include "engine/WebRequest.h"
+#include "engine/net/WebRequest.h"
 
 namespace AssetTests {
 namespace {

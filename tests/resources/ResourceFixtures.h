@@ -5,8 +5,8 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "engine/BundleWriter.h"
-#include "engine/Codecs.h"
+#include "engine/bundles/BundleWriter.h"
+#include "engine/assets/Codecs.h"
 
 namespace ResourceFixtures {
 

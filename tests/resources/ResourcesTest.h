@@ -7,10 +7,10 @@
 #include <iostream>
 
 #include "TestSupport.h"
-#include "engine/Application.h"
+#include "engine/core/Application.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
-#include "engine/ThreadPool.h"
+#include "engine/services/Log.h"
+#include "engine/services/ThreadPool.h"
 #include "resources/NRes_LoadM.h"
 #include "resources/NResBase.h"
 #include "resources/NUpdateInPlay.h"

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/Platform.h"
-#include "engine/ThreadPool.h"
-#include "engine/Timer.h"
+#include "engine/services/Platform.h"
+#include "engine/services/ThreadPool.h"
+#include "engine/services/Timer.h"
 #include "resources/NApp0.h"
 #include "resources/NThread.h"
 

@@ -3,9 +3,9 @@
 #include <stdexcept>
 
 #include "ResourcesTest.h"
-#include "engine/Assets.h"
-#include "engine/GameObject.h"
-#include "engine/Transform.h"
+#include "engine/assets/Assets.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
 
 using QX::NL_Info;
 using QX::NRes_LoadM;

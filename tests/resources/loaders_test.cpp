@@ -2,9 +2,9 @@
 
 #include "ResourceFixtures.h"
 #include "ResourcesTest.h"
-#include "engine/AssetBundle.h"
-#include "engine/Assets.h"
-#include "engine/WebRequest.h"
+#include "engine/bundles/AssetBundle.h"
+#include "engine/assets/Assets.h"
+#include "engine/net/WebRequest.h"
 #include "resources/NL_Items.h"
 #include "zutil/NDir.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ThreadTestSupport.h"
-#include "engine/Log.h"
+#include "engine/services/Log.h"
 
 using VR::NL_Thread;
 using VR::NThread;

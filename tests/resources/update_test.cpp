@@ -18,7 +18,7 @@
 #include "FaultServer.h"
 #include "NginxServer.h"
 #include "UpdateTestSupport.h"
-#include "engine/Log.h"
+#include "engine/services/Log.h"
 #include "resources/NRes_LoadM.h"
 #include "resources/NUpdate.h"
 #include "resources/NUpdateInPlay.h"

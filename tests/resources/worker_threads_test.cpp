@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ThreadTestSupport.h"
-#include "engine/Log.h"
+#include "engine/services/Log.h"
 
 using Engine::Milliseconds;
 using VR::NL_Thread;

@@ -4,7 +4,7 @@
 
 #include "TestSupport.h"
 #include "ToolRun.h"
-#include "engine/Codecs.h"
+#include "engine/assets/Codecs.h"
 
 using nlohmann::json;
 

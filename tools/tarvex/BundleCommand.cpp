@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/BundleFormat.h"
-#include "engine/BundleWriter.h"
+#include "engine/bundles/BundleFormat.h"
+#include "engine/bundles/BundleWriter.h"
 
 namespace Tarvex::Tool {
 

@@ -7,12 +7,12 @@
 #include <map>
 #include <memory>
 
-#include "engine/Application.h"
-#include "engine/AssetBundle.h"
-#include "engine/Assets.h"
-#include "engine/Frame.h"
-#include "engine/Time.h"
-#include "engine/WebRequest.h"
+#include "engine/core/Application.h"
+#include "engine/bundles/AssetBundle.h"
+#include "engine/assets/Assets.h"
+#include "engine/core/Frame.h"
+#include "engine/core/Time.h"
+#include "engine/net/WebRequest.h"
 #include "resources/NRes_LoadAB.h"
 #include "resources/NRes_LoadM.h"
 #include "resources/NResBase.h"

@@ -9,10 +9,10 @@
 #include <iostream>
 #include <memory>
 
-#include "engine/Application.h"
-#include "engine/Frame.h"
-#include "engine/HttpClient.h"
-#include "engine/Log.h"
+#include "engine/core/Application.h"
+#include "engine/core/Frame.h"
+#include "engine/net/HttpClient.h"
+#include "engine/services/Log.h"
 #include "resources/NApp0.h"
 #include "resources/NResBase.h"
 #include "resources/NThread.h"

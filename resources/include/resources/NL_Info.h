@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "engine/Object.h"
+#include "engine/core/Object.h"
 
 namespace Engine {
 class WebRequest;

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/Routine.h"
+#include "engine/core/Routine.h"
 #include "resources/NL_Info.h"
 
 namespace QX {

@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/AssetBundle.h"
-#include "engine/Assets.h"
-#include "engine/WebRequest.h"
+#include "engine/bundles/AssetBundle.h"
+#include "engine/assets/Assets.h"
+#include "engine/net/WebRequest.h"
 #include "resources/NL_Item.h"
 
 namespace QX {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Object.h"
+#include "engine/core/Object.h"
 #include "resources/NL_Info.h"
 #include "zutil/OrderedMap.h"
 

@@ -15,7 +15,7 @@
 #include <memory>
 #include <mutex>
 
-#include "engine/Timer.h"
+#include "engine/services/Timer.h"
 #include "resources/ActionQueue.h"
 
 namespace VR {

@@ -25,7 +25,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/HttpClient.h"
+#include "engine/net/HttpClient.h"
 #include "zutil/ZRow.h"
 
 namespace QX {
