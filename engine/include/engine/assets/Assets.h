@@ -14,6 +14,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/assets/Material.h"
+#include "engine/core/Color.h"
 #include "engine/core/Object.h"
 #include "engine/core/Vector.h"
 
@@ -43,11 +44,6 @@ public:
 
 protected:
     using Object::Object;
-};
-
-struct Color32 {
-    std::uint8_t r = 0, g = 0, b = 0, a = 0;
-    constexpr bool operator==(const Color32&) const = default;
 };
 
 // An RGBA8 picture, rows from the top down.

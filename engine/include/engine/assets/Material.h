@@ -18,35 +18,13 @@
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "engine/core/Color.h"
+#include "engine/core/Matrix.h"
 #include "engine/core/Vector.h"
 
 namespace Engine {
 
 class Texture;
-
-struct Color {
-    float r = 0, g = 0, b = 0, a = 0;
-    constexpr Color() = default;
-    constexpr Color(float r_, float g_, float b_, float a_ = 1) : r(r_), g(g_), b(b_), a(a_) {}
-    static constexpr Color White() { return {1, 1, 1, 1}; }
-    constexpr bool operator==(const Color&) const = default;
-};
-
-struct Vector4 {
-    float x = 0, y = 0, z = 0, w = 0;
-    constexpr Vector4() = default;
-    constexpr Vector4(float x_, float y_, float z_ = 0, float w_ = 0) : x(x_), y(y_), z(z_), w(w_) {}
-    constexpr bool operator==(const Vector4&) const = default;
-};
-
-// Column-major 4x4 matrix; m[column * 4 + row].
-struct Matrix4x4 {
-    std::array<float, 16> m{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    static constexpr Matrix4x4 Identity() { return {}; }
-    float& At(int row, int column) { return m[static_cast<size_t>(column * 4 + row)]; }
-    float At(int row, int column) const { return m[static_cast<size_t>(column * 4 + row)]; }
-    constexpr bool operator==(const Matrix4x4&) const = default;
-};
 
 enum class ShaderPropertyType { Float, Range, Int, Color, Vector, Texture, Matrix };
 

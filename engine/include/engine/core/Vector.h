@@ -1,5 +1,5 @@
 #pragma once
-// Small value types of positions and scales.
+// Small value types of positions, scales and four-component vectors.
 
 #include <cmath>
 
@@ -38,6 +38,13 @@ struct Vector3 {
     static constexpr Vector3 Scale(Vector3 a, Vector3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
 
     float Magnitude() const { return std::sqrt(x * x + y * y + z * z); }
+};
+
+struct Vector4 {
+    float x = 0, y = 0, z = 0, w = 0;
+    constexpr Vector4() = default;
+    constexpr Vector4(float x_, float y_, float z_ = 0, float w_ = 0) : x(x_), y(y_), z(z_), w(w_) {}
+    constexpr bool operator==(const Vector4&) const = default;
 };
 
 }  // namespace Engine
