@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -400,6 +401,42 @@ TEST_F(BundleTest, SourceFileNamesTellKindAndName) {
     }
     for (const char* path : {"notes.md", "ui/.png", "x.txtpb", ".material.txtpb"})
         EXPECT_FALSE(Engine::ClassifySourcePath(path)) << path;
+}
+
+TEST_F(BundleTest, WriteFileReplacesTheWholeFileOrLeavesEverythingAsItWas) {
+    const std::filesystem::path folder = dir.path() / "out";
+    std::filesystem::create_directories(folder / "taken" / "by-a-folder");
+    TestSupport::WriteFile(folder / "old.ab", "an older file");
+    struct Case {
+        const char* target;
+        bool written;
+    };
+    const Case cases[] = {
+        {"old.ab", true},            // replaced
+        {"new.ab", true},            // created
+        {"missing/x.ab", false},     // no such folder
+        {"taken", false},            // a folder that is not empty is not replaced
+    };
+    for (const auto& c : cases) {
+        const auto target = folder / c.target;
+        if (c.written) {
+            FixtureWriter().WriteFile(target);
+            std::string error;
+            EXPECT_TRUE(AssetBundle::LoadFromFile(target.string(), &error)) << c.target << ": " << error;
+        } else {
+            try {
+                FixtureWriter().WriteFile(target);
+                ADD_FAILURE() << c.target << ": written";
+            } catch (const BundleBuildError& e) {
+                EXPECT_THAT(e.what(), HasSubstr(target.string())) << c.target;
+            }
+        }
+    }
+    // No temporary file stays behind, whatever happened.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_THAT(names, ElementsAre("new.ab", "old.ab", "taken"));
 }
 
 }  // namespace

@@ -30,17 +30,66 @@ struct Fd {
     }
 };
 
-// Opens a new file next to target for writing; its name goes to tmpPath.
-int OpenTemporary(const fs::path& target, std::string& tmpPath) {
-    static std::atomic<unsigned> counter{0};
-    const std::string stem = "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-";
-    for (int attempt = 0;; ++attempt) {
-        tmpPath = (target.parent_path() / (stem + std::to_string(counter++))).string();
-        int fd = ::open(tmpPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) return fd;
-        if (errno != EEXIST || attempt == 100) Fail("cannot create a temporary file for", target.string(), errno);
+// The one way this library writes a file: a new temporary file beside the target, renamed over
+// it once closed (see ZFile.h). Creates the target's missing parent folder. When the scope ends
+// before Commit, the temporary file is removed.
+class Replacement {
+public:
+    explicit Replacement(const std::string& target) : _target(target) {
+        try {
+            ZDirectory::CreateDir(target, true);
+        } catch (const IOError& e) {
+            throw IOError("cannot write '" + target + "': " + e.what());
+        }
+        static std::atomic<unsigned> counter{0};
+        const fs::path path(target);
+        const std::string stem = "." + path.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-";
+        for (int attempt = 0;; ++attempt) {
+            _tmpPath = (path.parent_path() / (stem + std::to_string(counter++))).string();
+            _fd = ::open(_tmpPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (_fd >= 0) return;
+            const int error = errno;
+            _tmpPath.clear();  // not ours to remove
+            if (error != EEXIST || attempt == 100) Fail("cannot create a temporary file for", target, error);
+        }
     }
-}
+    ~Replacement() { Discard(); }
+    Replacement(const Replacement&) = delete;
+    Replacement& operator=(const Replacement&) = delete;
+
+    int fd() const { return _fd; }
+
+    // Writes all of the bytes; throws IOError (about the target) on failure.
+    void Write(const std::uint8_t* data, size_t size) {
+        for (size_t done = 0; done < size;) {
+            ssize_t n = ::write(_fd, data + done, size - done);
+            if (n < 0 && errno != EINTR) Fail("cannot write", _target, errno);
+            if (n > 0) done += static_cast<size_t>(n);
+        }
+    }
+
+    // Closes the file and renames it over the target; throws IOError on failure.
+    void Commit() {
+        if (::close(std::exchange(_fd, -1)) != 0) Fail("cannot write", _target, errno);
+        if (::rename(_tmpPath.c_str(), _target.c_str()) != 0) Fail("cannot replace", _target, errno);
+        _tmpPath.clear();
+    }
+
+    // Removes the temporary file, then throws IOError.
+    [[noreturn]] void Fail(const std::string& what, const std::string& path, int error) {
+        Discard();
+        QX::Fail(what, path, error);
+    }
+
+private:
+    void Discard() {
+        if (_fd >= 0) ::close(std::exchange(_fd, -1));
+        if (!_tmpPath.empty()) ::unlink(std::exchange(_tmpPath, std::string()).c_str());
+    }
+
+    std::string _target, _tmpPath;
+    int _fd = -1;
+};
 
 }  // namespace
 
@@ -66,29 +115,9 @@ std::optional<Bytes> ZFile::GetFileBytes(const std::string& path) {
 }
 
 void ZFile::CreateFile(BytesView bs, const std::string& fullPath) {
-    try {
-        ZDirectory::CreateDir(fullPath, true);
-    } catch (const IOError& e) {
-        throw IOError("cannot write '" + fullPath + "': " + e.what());
-    }
-    std::string tmpPath;
-    Fd file{OpenTemporary(fullPath, tmpPath)};
-    auto fail = [&](const char* what) {
-        int error = errno;
-        if (file.fd >= 0) ::close(file.fd);
-        file.fd = -1;
-        ::unlink(tmpPath.c_str());
-        Fail(what, fullPath, error);
-    };
-    for (size_t done = 0; done < bs.size();) {
-        ssize_t n = ::write(file.fd, bs.data() + done, bs.size() - done);
-        if (n < 0 && errno != EINTR) fail("cannot write");
-        if (n > 0) done += static_cast<size_t>(n);
-    }
-    if (::fsync(file.fd) != 0) fail("cannot flush");
-    int fd = std::exchange(file.fd, -1);
-    if (::close(fd) != 0) fail("cannot write");
-    if (::rename(tmpPath.c_str(), fullPath.c_str()) != 0) fail("cannot replace");
+    Replacement file(fullPath);
+    file.Write(bs.data(), bs.size());
+    file.Commit();
 }
 
 void ZFile::CopyFile(const std::string& src, const std::string& dst) {
@@ -97,31 +126,19 @@ void ZFile::CopyFile(const std::string& src, const std::string& dst) {
     if (in.fd < 0) Fail("cannot open", src, errno);
     if (::fstat(in.fd, &st) != 0) Fail("cannot read", src, errno);
     if (!S_ISREG(st.st_mode)) Fail("cannot copy", src, EINVAL);
-    try {
-        ZDirectory::CreateDir(dst, true);
-    } catch (const IOError& e) {
-        throw IOError("cannot write '" + dst + "': " + e.what());
-    }
-    std::string tmpPath;
-    Fd out{OpenTemporary(dst, tmpPath)};
-    auto fail = [&](const char* what, const std::string& path, int error) {
-        if (out.fd >= 0) ::close(out.fd);
-        out.fd = -1;
-        ::unlink(tmpPath.c_str());
-        Fail(what, path, error);
-    };
+    Replacement out(dst);
     // In the kernel first; a file system that cannot (or a kernel without the call) gets the
     // plain loop, from wherever the kernel copy stopped.
     bool kernelCopy = true;
     std::vector<std::uint8_t> buffer;
     for (;;) {
         if (kernelCopy) {
-            ssize_t n = ::copy_file_range(in.fd, nullptr, out.fd, nullptr, 1 << 30, 0);
+            ssize_t n = ::copy_file_range(in.fd, nullptr, out.fd(), nullptr, 1 << 30, 0);
             if (n > 0) continue;
             if (n == 0) break;
             if (errno == EINTR) continue;
             if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP && errno != EPERM)
-                fail("cannot copy", src, errno);
+                out.Fail("cannot copy", src, errno);
             kernelCopy = false;
             buffer.resize(256 * 1024);
         }
@@ -129,17 +146,11 @@ void ZFile::CopyFile(const std::string& src, const std::string& dst) {
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
-            fail("cannot read", src, errno);
+            out.Fail("cannot read", src, errno);
         }
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = ::write(out.fd, buffer.data() + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno != EINTR) fail("cannot write", dst, errno);
-            if (w > 0) done += w;
-        }
+        out.Write(buffer.data(), static_cast<size_t>(n));
     }
-    int fd = std::exchange(out.fd, -1);
-    if (::close(fd) != 0) fail("cannot write", dst, errno);
-    if (::rename(tmpPath.c_str(), dst.c_str()) != 0) fail("cannot replace", dst, errno);
+    out.Commit();
 }
 
 std::vector<std::string> ZFile::GetAllFiles(const std::string& dirPath) {

@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "assets/AssetMaker.h"
-#include "bundles/BundleFile.h"
+#include "services/Files.h"
 #include "engine/core/Application.h"
 #include "engine/services/Log.h"
 

@@ -1,13 +1,10 @@
 #include "engine/bundles/AssetBundle.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "assets/AssetMaker.h"
 #include "bundles/BundleFile.h"
+#include "services/Files.h"
 #include "engine/services/ThreadPool.h"
 #include "engine/net/Url.h"
 
@@ -16,20 +13,6 @@ namespace Engine {
 // ---- Reading bundle files ----
 
 namespace detail {
-
-std::optional<Bytes> ReadWholeFile(const std::string& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error) *error = "cannot open " + path + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
-    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        if (error) *error = "cannot read " + path;
-        return std::nullopt;
-    }
-    return bytes;
-}
 
 std::optional<BundleContents> ReadBundleFile(const std::string& path, std::string* error) {
     std::string why;

@@ -8,8 +8,6 @@
 
 namespace Engine::detail {
 
-// The whole file; none with the reason in *error.
-std::optional<Bytes> ReadWholeFile(const std::string& path, std::string* error);
 // The bundle in a file, its pictures and sounds decoded; none with the reason in *error.
 std::optional<BundleContents> ReadBundleFile(const std::string& path, std::string* error);
 // The file-system path of a path or file URL; throws std::invalid_argument for an empty text

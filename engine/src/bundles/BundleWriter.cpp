@@ -1,25 +1,14 @@
 #include "engine/bundles/BundleWriter.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <system_error>
+
+#include "services/Files.h"
 
 namespace Engine {
 
 namespace {
-
-Bytes ReadWholeFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw BundleBuildError("cannot read " + file.string());
-    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw BundleBuildError("cannot read " + file.string());
-    return bytes;
-}
 
 std::string Quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
@@ -82,7 +71,10 @@ void BundleWriter::AddSource(AssetKind kind, std::string name, std::string_view 
 }
 
 void BundleWriter::AddFile(const std::filesystem::path& file, std::string name, AssetKind kind) {
-    Bytes bytes = ReadWholeFile(file);
+    std::string why;
+    auto read = detail::ReadWholeFile(file.string(), &why);
+    if (!read) throw BundleBuildError(why);
+    Bytes bytes = std::move(*read);
     try {
         switch (kind) {
             case AssetKind::Text: AddBytes(std::move(name), std::move(bytes)); break;
@@ -187,25 +179,10 @@ Bytes BundleWriter::Build() const {
 
 void BundleWriter::WriteFile(const std::filesystem::path& path) const {
     const Bytes bytes = Build();
-    static std::atomic<unsigned> counter{0};
-    std::filesystem::path temp = path;
-    temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temp, ignored);
-            throw BundleBuildError("cannot write " + temp.string());
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
-        throw BundleBuildError("cannot write " + path.string() + ": " + ec.message());
+    try {
+        detail::ReplaceFile(path, bytes);
+    } catch (const std::system_error& e) {
+        throw BundleBuildError(e.what());
     }
 }
 

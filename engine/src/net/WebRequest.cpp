@@ -1,16 +1,13 @@
 #include "engine/net/WebRequest.h"
 
 #include <openssl/evp.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <system_error>
 
 #include "bundles/BundleFile.h"
+#include "services/Files.h"
 #include "engine/core/Application.h"
 #include "engine/net/HttpClient.h"
 #include "engine/services/Log.h"
@@ -20,6 +17,10 @@
 namespace Engine {
 
 namespace fs = std::filesystem;
+using detail::MakeTempFile;
+using detail::MoveIntoPlace;
+using detail::RemoveQuietly;
+using detail::ReplaceFile;
 
 namespace {
 
@@ -43,28 +44,6 @@ std::string Sha256Hex(std::string_view text) {
         out.push_back(hex[digest[i] & 15]);
     }
     return out;
-}
-
-// Makes a new empty file "<prefix>XXXXXX" in the folder and gives its path.
-std::string MakeTempFile(const fs::path& folder, const std::string& prefix) {
-    std::string pattern = (folder / (prefix + "XXXXXX")).string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) throw std::runtime_error("cannot make a temporary file in " + folder.string() + ": " + std::strerror(errno));
-    ::close(fd);
-    return pattern;
-}
-
-void RemoveQuietly(const std::string& path) {
-    if (path.empty()) return;
-    std::error_code ignored;
-    fs::remove(path, ignored);
-}
-
-bool WriteWholeFile(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return static_cast<bool>(out);
 }
 
 // The last path segment of a URL, for the bundle's name (a name only, never a path).
@@ -247,22 +226,20 @@ void WebRequest::AcceptBundle(const Bytes& bytes, std::string downloaded) {
         RemoveQuietly(downloaded);
         return Fail(_url + " is not an asset bundle: " + why);
     }
-    // Into the cache: a temporary file renamed into place, so no reader sees a torn file. A
-    // cache that cannot be written costs only the next download.
+    // Into the cache, replacing the file as a whole (see services/Files.h). A cache that cannot
+    // be written costs only the next download.
     const fs::path file(_bundleFile);
-    std::error_code ec;
-    if (downloaded.empty()) {
-        downloaded = MakeTempFile(file.parent_path(), "download.tmp-");
-        if (!WriteWholeFile(downloaded, bytes)) ec = std::make_error_code(std::errc::io_error);
-    }
-    if (!ec) fs::rename(downloaded, file, ec);
-    if (ec) {
-        Log::Warning("WebRequest: cannot keep the bundle of " + _url + " in the cache: " + ec.message());
-        RemoveQuietly(downloaded);
-    } else {
+    try {
+        if (downloaded.empty())
+            ReplaceFile(file, bytes);
+        else
+            MoveIntoPlace(downloaded, file);
         // Older versions of the URL are of no further use.
+        std::error_code ec;
         for (const auto& entry : fs::directory_iterator(file.parent_path(), ec))
             if (entry.path() != file && entry.path().extension() == ".bundle") RemoveQuietly(entry.path().string());
+    } catch (const std::system_error& e) {
+        Log::Warning("WebRequest: cannot keep the bundle of " + _url + " in the cache: " + e.what());
     }
     _contents = std::move(contents);
     Finish();

@@ -1,5 +1,20 @@
 #pragma once
-// Whole-file reads and writes, and file listings.
+// Whole-file reads and writes, and file listings. Static functions on paths: any thread, as long
+// as no two threads write one file at once.
+//
+// Every write replaces its file whole: the bytes go to a new temporary file in the target's
+// folder (".<name>.tmp-<pid>-<n>"), which is closed (a failed close is a failed write) and then
+// renamed over the target. A process that dies at any point, killed, crashed or stopped by the
+// system, leaves the old file or the whole new one, never a torn one. That is what the content
+// update needs to go on after such a stop: it checks what lies in its download folder by size
+// and MD5, installs again what is not yet recorded, and writes its version list last.
+//
+// No fsync. The writes do not flush the file to disk before the rename, so a power cut (not a
+// process death) may lose a new file or leave it empty. Making a whole update survive a power
+// cut would take a sync of every installed file and of their folders before the list is
+// written (milliseconds per file on flash, seconds for an update of a thousand files); one
+// synced list over unsynced files would not give it. The engine's own writer makes the same
+// choice.
 
 #include <optional>
 #include <string>
@@ -16,18 +31,13 @@ public:
     // The whole file, or nothing when it is missing, not a regular file or cannot be read.
     static std::optional<Bytes> GetFileBytes(const std::string& path);
 
-    // Writes bs as the whole file, creating or replacing it, and creates a missing parent
-    // folder. The bytes go to a temporary file in the same folder, are flushed to disk and
-    // renamed into place, so the file is either the old or the new one, never a torn one.
-    // Throws IOError on failure (and leaves no temporary file behind).
+    // Writes bs as the whole file, creating or replacing it as said above, and creates a missing
+    // parent folder. Throws IOError on failure (and leaves no temporary file behind).
     static void CreateFile(BytesView bs, const std::string& fullPath);
 
-    // Copies the regular file src to dst, creating or replacing dst and creating a missing
-    // parent folder. Like CreateFile, the copy goes to a temporary file in dst's folder that is
-    // renamed into place, so dst is either the old or the whole new file; the bytes move in the
-    // kernel where it can (no buffer of the file's size). Unlike CreateFile it does not flush the
-    // copy to disk: a process that dies never leaves a torn dst, a power cut may. Throws IOError
-    // on failure (and leaves no temporary file behind).
+    // Copies the regular file src to dst, creating or replacing dst as said above and creating a
+    // missing parent folder; the bytes move in the kernel where it can (no buffer of the file's
+    // size). Throws IOError on failure (and leaves no temporary file behind).
     static void CopyFile(const std::string& src, const std::string& dst);
 
     // Every regular file below dirPath, subfolders included (symbolic links to folders are
