@@ -5,6 +5,17 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   # The engine's object memory uses sized deallocation, which clang leaves off by default.
   add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fsized-deallocation>)
 endif()
+if(TARVEX_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "TARVEX_FUZZ needs clang (-DCMAKE_CXX_COMPILER=clang++)")
+  endif()
+  # The fuzz build: every library is built with the fuzzer's coverage and the sanitizers, and the
+  # fuzz targets (fuzz/CMakeLists.txt) link libFuzzer's driver on top of the libraries as built.
+  # (clang 14 cannot emit the function-type check together with the coverage tables for some
+  # coroutine code: "Cannot represent a difference across sections"; that one check is left out.)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
 if(TARVEX_SANITIZE)
   add_compile_options(-fsanitize=${TARVEX_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=${TARVEX_SANITIZE})
