@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -104,18 +105,23 @@ TEST(ZlibCompressTest, BadInputGivesNothing) {
     struct Case {
         const char* name;
         Bytes bytes;
+        const char* reason;
     };
     const Case cases[] = {
-        {"empty", {}},
-        {"gzip format", Deflate(data, 31)},
-        {"raw deflate", Deflate(data, -15)},
-        {"preset dictionary", Deflate(data, 15, "load bundle texture")},
-        {"bad check value", badCheck},
-        {"corrupt data", corrupt},
-        {"bytes after the stream", trailing},
-        {"header only", {0x78, 0x9C}},
+        {"empty", {}, "no bytes"},
+        {"gzip format", Deflate(data, 31), "corrupt"},
+        {"raw deflate", Deflate(data, -15), "corrupt"},
+        {"preset dictionary", Deflate(data, 15, "load bundle texture"), "dictionary"},
+        {"bad check value", badCheck, "corrupt"},
+        {"corrupt data", corrupt, "corrupt"},
+        {"bytes after the stream", trailing, "bytes follow"},
+        {"header only", {0x78, 0x9C}, "truncated"},
     };
-    for (const auto& c : cases) EXPECT_FALSE(ZlibCompress::DecompressBytes(c.bytes).has_value()) << c.name;
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(ZlibCompress::DecompressBytes(c.bytes, &error).has_value()) << c.name;
+        EXPECT_THAT(error, testing::HasSubstr(c.reason)) << c.name;
+    }
 
     for (size_t length = 0; length < good.size(); ++length) {
         Bytes truncated(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(length));

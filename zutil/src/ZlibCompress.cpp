@@ -41,10 +41,14 @@ Bytes ZlibCompress::CompressBytes(BytesView b) {
     return Bytes(out.data, out.data + size);
 }
 
-std::optional<Bytes> ZlibCompress::DecompressBytes(BytesView b) {
-    if (b.empty()) return std::nullopt;
+std::optional<Bytes> ZlibCompress::DecompressBytes(BytesView b, std::string* error) {
+    auto refuse = [&](std::string why) -> std::optional<Bytes> {
+        if (error) *error = std::move(why);
+        return std::nullopt;
+    };
+    if (b.empty()) return refuse("no bytes: not a zlib stream");
     z_stream stream{};
-    if (inflateInit(&stream) != Z_OK) return std::nullopt;
+    if (inflateInit(&stream) != Z_OK) return refuse("cannot start inflating");
     struct End {
         z_stream& s;
         ~End() { inflateEnd(&s); }
@@ -68,10 +72,13 @@ std::optional<Bytes> ZlibCompress::DecompressBytes(BytesView b) {
         int rc = inflate(&stream, Z_NO_FLUSH);
         produced += room - stream.avail_out;
         if (rc == Z_STREAM_END) break;
-        if (rc != Z_OK && rc != Z_BUF_ERROR) return std::nullopt;  // bad data, dictionary, memory
-        if (stream.avail_in == 0 && inLeft == 0 && stream.avail_out != 0) return std::nullopt;  // truncated
+        if (rc == Z_NEED_DICT) return refuse("the stream needs a preset dictionary");
+        if (rc == Z_MEM_ERROR) return refuse("not enough memory to inflate");
+        if (rc != Z_OK && rc != Z_BUF_ERROR)
+            return refuse(std::string("corrupt compressed data") + (stream.msg ? std::string(": ") + stream.msg : ""));
+        if (stream.avail_in == 0 && inLeft == 0 && stream.avail_out != 0) return refuse("the compressed data is truncated");
     }
-    if (stream.avail_in != 0 || inLeft != 0) return std::nullopt;  // bytes after the stream
+    if (stream.avail_in != 0 || inLeft != 0) return refuse("bytes follow the compressed data");
     return Bytes(out.data, out.data + produced);
 }
 
