@@ -48,8 +48,7 @@ public:
     // Makes an active root object of the current scene, with a plain transform or with a
     // transform of kind T.
     static Ref<GameObject> Create(std::string name = "GameObject");
-    template <class T>
-        requires std::derived_from<T, Transform>
+    template <std::derived_from<Transform> T>
     static Ref<GameObject> Create(std::string name) {
         return CreateWith(std::move(name), [] () -> Transform* { return new T(); });
     }
@@ -96,8 +95,7 @@ public:
 
     // The object's transform as a T; a transform of another kind is replaced by a new T that
     // takes over its place, children, local position and scale (the old one is destroyed).
-    template <class T>
-        requires std::derived_from<T, Transform>
+    template <std::derived_from<Transform> T>
     Ref<T> UseTransform();
 
 private:
@@ -208,8 +206,7 @@ std::vector<Ref<T>> GameObject::GetComponentsInChildren(bool includeInactive) co
     return out;
 }
 
-template <class T>
-    requires std::derived_from<T, Transform>
+template <std::derived_from<Transform> T>
 Ref<T> GameObject::UseTransform() {
     if (T* t = dynamic_cast<T*>(_transform)) return Ref<T>(t);
     detail::CallScope scope;

@@ -86,6 +86,10 @@ class Core;  // the engine's own access to the internals of its objects
 void* AllocateBlock(std::size_t size);
 void FreeBlock(void* block, std::size_t size) noexcept;
 
+// A U whose pointers convert to T pointers: a handle of U converts to a handle of T.
+template <class U, class T>
+concept PointerConvertibleTo = std::convertible_to<U*, T*>;
+
 }  // namespace detail
 
 using InstanceId = int64_t;
@@ -160,8 +164,7 @@ public:
         _link->Retain();
     }
 
-    template <class U>
-        requires std::convertible_to<U*, T*>
+    template <detail::PointerConvertibleTo<T> U>
     Ref(const Ref<U>& other) noexcept : _link(other._link), _ptr(other._ptr) {
         if (_link) _link->Retain();
     }
@@ -244,8 +247,7 @@ bool OnMainThread();
 
 // Makes an engine object of type T (an asset kind, say) owned by the engine.
 // Scene objects are made with GameObject::Create and components with AddComponent.
-template <class T, class... Args>
-    requires std::derived_from<T, Object>
+template <std::derived_from<Object> T, class... Args>
 Ref<T> New(Args&&... args) {
     T* object = new T(std::forward<Args>(args)...);
     detail::Register(object);

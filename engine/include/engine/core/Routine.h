@@ -50,6 +50,9 @@ struct RoutineState;
 class Core;
 void* AllocateBlock(std::size_t size);
 void FreeBlock(void* block, std::size_t size) noexcept;
+// An asynchronous operation's type, which a routine may await.
+template <class Op>
+concept AsyncOperationType = std::is_base_of_v<AsyncOperation, Op>;
 }  // namespace detail
 
 struct WaitForSeconds {
@@ -155,8 +158,7 @@ struct Routine::promise_type {
     SchedulerAwaiter<WaitNextFrame> await_transform(WaitNextFrame w) const noexcept { return {w}; }
     SchedulerAwaiter<WaitForEndOfFrame> await_transform(WaitForEndOfFrame w) const noexcept { return {w}; }
     ChildAwaiter await_transform(Routine&& child) const noexcept { return {std::move(child)}; }
-    template <class Op>
-        requires std::is_base_of_v<AsyncOperation, Op>
+    template <detail::AsyncOperationType Op>
     AsyncAwaiter<Op> await_transform(std::shared_ptr<Op> op) const noexcept {
         return {std::move(op)};
     }
