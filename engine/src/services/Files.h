@@ -1,6 +1,7 @@
 #pragma once
 // Whole-file reads and the one writer of the engine's own files (bundle files, the bundle
-// download cache). Plain functions on paths: any thread, as long as no two write one target.
+// download cache). Plain functions on paths, for any thread; of two writers that replace one
+// file at once, the one that renames last wins, and the file is whole either way.
 //
 // Replacing a file. The new bytes go to a fresh temporary file in the target's folder, which is
 // closed (a failed close is a failed write) and then renamed over the target. A process that
