@@ -7,6 +7,7 @@
 #include "engine/services/Log.h"
 #include "resources/NResBase.h"
 #include "resources/NResPath.h"
+#include "zutil/FileUrl.h"
 #include "zutil/NDir.h"
 
 namespace QX {
@@ -20,6 +21,16 @@ bool FileExists(const std::string& path) {
 
 bool EndsWith(std::string_view s, std::string_view end) {
     return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
+}
+
+// A base folder's URL form joined with a relative path. The relative part is percent-escaped
+// as the folder is, so the URL names the same file as the file-system path (a '%' in a name
+// stays a '%').
+std::string JoinUrl(const std::string& folderUrl, const std::string& p, const std::string& ext) {
+    std::string url = folderUrl;
+    AppendFileUrlEscaped(url, p);
+    AppendFileUrlEscaped(url, ext);
+    return url;
 }
 
 }  // namespace
@@ -61,7 +72,7 @@ bool NL_Info::Init() {
     const std::string p = EndsWith(_path, ".ab") ? ToLowerAscii(_path) : _path;
 
     if (_pathType == NResPathType::None || _pathType == NResPathType::PersistentDataPath) {
-        _fullPath_www = NDir::WWW_persistentDataPath + p + ext;
+        _fullPath_www = JoinUrl(NDir::WWW_persistentDataPath, p, ext);
         _fullPath_sys = NDir::Sys_persistentDataPath + p + ext;
         if (FileExists(_fullPath_sys)) {
             _pathType = NResPathType::PersistentDataPath;
@@ -70,12 +81,15 @@ bool NL_Info::Init() {
         }
         if (_pathType == NResPathType::PersistentDataPath) return false;
     }
-    _fullPath_www = NDir::WWW_StreamingAssets + p + ext;
+    _fullPath_www = JoinUrl(NDir::WWW_StreamingAssets, p, ext);
     _fullPath_sys = NDir::Sys_StreamingAssets + p + ext;
     // The development fallback exists only on Windows; elsewhere the streaming assets are taken
     // to hold the file and a missing one is found out by the loader.
     if (Engine::Application::isWindows() && !FileExists(_fullPath_sys)) {
-        _fullPath_www = _fullPath_sys = NResBase::_PathAB + p + ext;
+        // The URL form is the file URL of the development path (not the bare path, which a web
+        // request does not take).
+        _fullPath_sys = NResBase::_PathAB + p + ext;
+        _fullPath_www = FileUrl(_fullPath_sys);
         if (!FileExists(_fullPath_sys)) {
             _fileNoExist = true;
             Engine::Log::Error("文件不存在：" + _fullPath_sys);
