@@ -1,7 +1,7 @@
 #include "resources/NL_Info.h"
 
-#include <filesystem>
-#include <system_error>
+#include <sys/stat.h>
+
 
 #include "engine/core/Application.h"
 #include "engine/services/Log.h"
@@ -15,8 +15,15 @@ namespace QX {
 namespace {
 
 bool FileExists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The folder, the relative path and the extension, with nothing between them.
+void Join(std::string& out, const std::string& folder, const std::string& p, const std::string& ext) {
+    out.clear();
+    out.reserve(folder.size() + p.size() + ext.size());
+    out.append(folder).append(p).append(ext);
 }
 
 bool EndsWith(std::string_view s, std::string_view end) {
@@ -26,11 +33,12 @@ bool EndsWith(std::string_view s, std::string_view end) {
 // A base folder's URL form joined with a relative path. The relative part is percent-escaped
 // as the folder is, so the URL names the same file as the file-system path (a '%' in a name
 // stays a '%').
-std::string JoinUrl(const std::string& folderUrl, const std::string& p, const std::string& ext) {
-    std::string url = folderUrl;
-    AppendFileUrlEscaped(url, p);
-    AppendFileUrlEscaped(url, ext);
-    return url;
+void JoinUrl(std::string& out, const std::string& folderUrl, const std::string& p, const std::string& ext) {
+    out.clear();
+    out.reserve(folderUrl.size() + p.size() + ext.size());
+    out.append(folderUrl);
+    AppendFileUrlEscaped(out, p);
+    AppendFileUrlEscaped(out, ext);
 }
 
 }  // namespace
@@ -69,20 +77,25 @@ bool NL_Info::Init() {
         return true;
     }
     const std::string ext = GetAB_Ext();
-    const std::string p = EndsWith(_path, ".ab") ? ToLowerAscii(_path) : _path;
+    std::string lowered;
+    if (EndsWith(_path, ".ab")) lowered = ToLowerAscii(_path);
+    const std::string& p = lowered.empty() ? _path : lowered;
 
     if (_pathType == NResPathType::None || _pathType == NResPathType::PersistentDataPath) {
-        _fullPath_www = JoinUrl(NDir::WWW_persistentDataPath, p, ext);
-        _fullPath_sys = NDir::Sys_persistentDataPath + p + ext;
-        if (FileExists(_fullPath_sys)) {
+        Join(_fullPath_sys, NDir::Sys_persistentDataPath, p, ext);
+        // One stat of the candidate: the cheapest test for a file that is not there, which is
+        // the common case (a failed open costs more, as it sets up a file before the look-up).
+        const bool found = FileExists(_fullPath_sys);
+        if (found || _pathType == NResPathType::PersistentDataPath) {
+            JoinUrl(_fullPath_www, NDir::WWW_persistentDataPath, p, ext);
+            if (!found) return false;
             _pathType = NResPathType::PersistentDataPath;
             CheckEn();
             return true;
         }
-        if (_pathType == NResPathType::PersistentDataPath) return false;
     }
-    _fullPath_www = JoinUrl(NDir::WWW_StreamingAssets, p, ext);
-    _fullPath_sys = NDir::Sys_StreamingAssets + p + ext;
+    Join(_fullPath_sys, NDir::Sys_StreamingAssets, p, ext);
+    JoinUrl(_fullPath_www, NDir::WWW_StreamingAssets, p, ext);
     // The development fallback exists only on Windows; elsewhere the streaming assets are taken
     // to hold the file and a missing one is found out by the loader.
     if (Engine::Application::isWindows() && !FileExists(_fullPath_sys)) {
