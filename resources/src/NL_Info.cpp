@@ -43,7 +43,7 @@ void JoinUrl(std::string& out, const std::string& folderUrl, const std::string& 
 
 }  // namespace
 
-std::string NResTypeName(NResType type) {
+std::string detail::Name(NResType type) {
     static const char* const names[] = {"None",      "AB",      "Text",  "Bytes",   "SceneObject",
                                         "AudioClip", "AnimationClip", "Texture", "Material", "Scene",
                                         "En_Text",   "En_SceneObject", "BehaviorTree"};
@@ -51,7 +51,7 @@ std::string NResTypeName(NResType type) {
     return i >= 0 && i < static_cast<std::int32_t>(std::size(names)) ? names[i] : std::to_string(i);
 }
 
-std::string NResPathTypeName(NResPathType type) {
+std::string detail::Name(NResPathType type) {
     static const char* const names[] = {"None", "Resources", "StreamingAssets", "PersistentDataPath", "PC", "Http"};
     const auto i = static_cast<std::int32_t>(type);
     return i >= 0 && i < static_cast<std::int32_t>(std::size(names)) ? names[i] : std::to_string(i);

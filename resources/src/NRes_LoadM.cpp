@@ -210,7 +210,7 @@ void NRes_Load::StartLoad(const std::shared_ptr<NL_Info>& e) {
         return;
     }
     // A kind without a loader ends at once, so its slot, loading mark and waiters are freed.
-    NL_Item::LoadError(*e, "no loader for the kind " + NResTypeName(e->_type));
+    NL_Item::LoadError(*e, "no loader for the kind " + detail::Name(e->_type));
     if (e->_onLoadItemEnd) e->_onLoadItemEnd(e.get());
 }
 

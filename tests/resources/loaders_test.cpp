@@ -75,9 +75,9 @@ TEST_F(Loaders, BundleKindsReportFilesThatAreNotBundles) {
     for (auto kind : {NResType::AB, NResType::SceneObject, NResType::Material, NResType::BehaviorTree, NResType::AnimationClip}) {
         log->Clear();
         auto r = Load("ab/bad.ab", kind);
-        EXPECT_FALSE(r.object) << QX::NResTypeName(kind);
+        EXPECT_FALSE(r.object) << QX::detail::Name(kind);
         EXPECT_TRUE(log->Contains(Engine::LogLevel::Error, LoadErrorLine("ab/bad.ab", Streaming("ab/bad.ab"), "")))
-            << QX::NResTypeName(kind);
+            << QX::detail::Name(kind);
         EXPECT_FALSE(NResBase::GetAB("ab/bad.ab"));
     }
 }
