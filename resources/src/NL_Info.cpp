@@ -1,12 +1,13 @@
 #include "resources/NL_Info.h"
 
-#include <filesystem>
-#include <system_error>
+#include <sys/stat.h>
+
 
 #include "engine/core/Application.h"
 #include "engine/services/Log.h"
 #include "resources/NResBase.h"
 #include "resources/NResPath.h"
+#include "zutil/FileUrl.h"
 #include "zutil/NDir.h"
 
 namespace QX {
@@ -14,17 +15,35 @@ namespace QX {
 namespace {
 
 bool FileExists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The folder, the relative path and the extension, with nothing between them.
+void Join(std::string& out, const std::string& folder, const std::string& p, const std::string& ext) {
+    out.clear();
+    out.reserve(folder.size() + p.size() + ext.size());
+    out.append(folder).append(p).append(ext);
 }
 
 bool EndsWith(std::string_view s, std::string_view end) {
     return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
 }
 
+// A base folder's URL form joined with a relative path. The relative part is percent-escaped
+// as the folder is, so the URL names the same file as the file-system path (a '%' in a name
+// stays a '%').
+void JoinUrl(std::string& out, const std::string& folderUrl, const std::string& p, const std::string& ext) {
+    out.clear();
+    out.reserve(folderUrl.size() + p.size() + ext.size());
+    out.append(folderUrl);
+    AppendFileUrlEscaped(out, p);
+    AppendFileUrlEscaped(out, ext);
+}
+
 }  // namespace
 
-std::string NResTypeName(NResType type) {
+std::string detail::Name(NResType type) {
     static const char* const names[] = {"None",      "AB",      "Text",  "Bytes",   "SceneObject",
                                         "AudioClip", "AnimationClip", "Texture", "Material", "Scene",
                                         "En_Text",   "En_SceneObject", "BehaviorTree"};
@@ -32,7 +51,7 @@ std::string NResTypeName(NResType type) {
     return i >= 0 && i < static_cast<std::int32_t>(std::size(names)) ? names[i] : std::to_string(i);
 }
 
-std::string NResPathTypeName(NResPathType type) {
+std::string detail::Name(NResPathType type) {
     static const char* const names[] = {"None", "Resources", "StreamingAssets", "PersistentDataPath", "PC", "Http"};
     const auto i = static_cast<std::int32_t>(type);
     return i >= 0 && i < static_cast<std::int32_t>(std::size(names)) ? names[i] : std::to_string(i);
@@ -58,24 +77,32 @@ bool NL_Info::Init() {
         return true;
     }
     const std::string ext = GetAB_Ext();
-    const std::string p = EndsWith(_path, ".ab") ? ToLowerAscii(_path) : _path;
+    std::string lowered;
+    if (EndsWith(_path, ".ab")) lowered = ToLowerAscii(_path);
+    const std::string& p = lowered.empty() ? _path : lowered;
 
     if (_pathType == NResPathType::None || _pathType == NResPathType::PersistentDataPath) {
-        _fullPath_www = NDir::WWW_persistentDataPath + p + ext;
-        _fullPath_sys = NDir::Sys_persistentDataPath + p + ext;
-        if (FileExists(_fullPath_sys)) {
+        Join(_fullPath_sys, NDir::Sys_persistentDataPath, p, ext);
+        // One stat of the candidate: the cheapest test for a file that is not there, which is
+        // the common case (a failed open costs more, as it sets up a file before the look-up).
+        const bool found = FileExists(_fullPath_sys);
+        if (found || _pathType == NResPathType::PersistentDataPath) {
+            JoinUrl(_fullPath_www, NDir::WWW_persistentDataPath, p, ext);
+            if (!found) return false;
             _pathType = NResPathType::PersistentDataPath;
             CheckEn();
             return true;
         }
-        if (_pathType == NResPathType::PersistentDataPath) return false;
     }
-    _fullPath_www = NDir::WWW_StreamingAssets + p + ext;
-    _fullPath_sys = NDir::Sys_StreamingAssets + p + ext;
+    Join(_fullPath_sys, NDir::Sys_StreamingAssets, p, ext);
+    JoinUrl(_fullPath_www, NDir::WWW_StreamingAssets, p, ext);
     // The development fallback exists only on Windows; elsewhere the streaming assets are taken
     // to hold the file and a missing one is found out by the loader.
     if (Engine::Application::isWindows() && !FileExists(_fullPath_sys)) {
-        _fullPath_www = _fullPath_sys = NResBase::_PathAB + p + ext;
+        // The URL form is the file URL of the development path (not the bare path, which a web
+        // request does not take).
+        _fullPath_sys = NResBase::_PathAB + p + ext;
+        _fullPath_www = FileUrl(_fullPath_sys);
         if (!FileExists(_fullPath_sys)) {
             _fileNoExist = true;
             Engine::Log::Error("文件不存在：" + _fullPath_sys);

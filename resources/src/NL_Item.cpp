@@ -8,9 +8,6 @@ namespace QX {
 
 namespace {
 
-// Keeps the loader alive for as long as its routine runs.
-Engine::Routine Keep(std::shared_ptr<NL_Item>, Engine::Routine routine) { co_await std::move(routine); }
-
 bool Cacheable(NResType type) {
     switch (type) {
         case NResType::AB:
@@ -28,6 +25,7 @@ bool Cacheable(NResType type) {
 
 void NL_Item::StartLoad(const std::shared_ptr<NL_Info>& e) {
     _d = e;
+    const std::uint64_t load = ++_load;
     Engine::Routine routine;
     switch (e->_pathType) {
         case NResPathType::Resources: routine = Load_Resources(); break;
@@ -35,9 +33,33 @@ void NL_Item::StartLoad(const std::shared_ptr<NL_Info>& e) {
         case NResPathType::PersistentDataPath:
         case NResPathType::Http: routine = Load_Com(); break;
         case NResPathType::PC: routine = Load_PC(); break;
-        default: Engine::Log::Error(e->_path); return;
+        default:
+            // Resolution never leaves such a location; a record filled by hand can. Logged with
+            // its path alone, and ended, so that its slot is freed.
+            Engine::Log::Error(e->_path);
+            EndLoad();
+            return;
     }
-    NRes_LoadM::I->StartRoutine(Keep(shared_from_this(), std::move(routine)));
+    // The routine holds the loader for as long as it runs.
+    Engine::RoutineHandle handle;
+    if (NRes_LoadM::I) handle = NRes_LoadM::I->StartRoutine(Serve(shared_from_this(), std::move(routine), load));
+    // Not running: it has ended, or it could not start at all (the manager is inactive).
+    if (!handle.isRunning()) EndIfOpen(load, "the load could not be started on the manager");
+}
+
+Engine::Routine NL_Item::Serve(std::shared_ptr<NL_Item> self, Engine::Routine routine, std::uint64_t load) {
+    std::string why = "the load ended without a result";
+    try {
+        co_await std::move(routine);
+    } catch (...) {
+        why = Engine::Log::ExceptionText(std::current_exception());
+    }
+    self->EndIfOpen(load, why);
+}
+
+void NL_Item::EndIfOpen(std::uint64_t load, const std::string& why) {
+    if (!_d || _load != load) return;  // ended already (and maybe serving another load by now)
+    EndLoad_OnError(why);
 }
 
 void NL_Item::LoadError(const NL_Info& d, const std::string& msg) {
@@ -45,6 +67,7 @@ void NL_Item::LoadError(const NL_Info& d, const std::string& msg) {
 }
 
 void NL_Item::EndLoad() {
+    if (!_d) return;  // the load has ended already
     auto info = _d;
     if (Cacheable(info->_type)) NResBase::AddRes(info->_path, info->_dataU);
     Recycle();

@@ -41,18 +41,19 @@ void NRes_AB_Txt::ParseTable(const std::string& text) {
 }
 
 std::vector<std::string> NRes_LoadAB::Load_G(const std::string& path, std::function<void()> onEnd) {
-    return std::make_shared<NRes_LoadAB>()->Load(path, std::move(onEnd));
+    return NRes_LoadAB().Load(path, std::move(onEnd));
 }
 
 std::vector<std::string> NRes_LoadAB::Load(const std::string& path, std::function<void()> onEnd) {
     _onEnd = std::move(onEnd);
     auto list = NRes_AB_Txt::Get(path);
-    // Each bundle callback holds this load alive until its report has come.
-    _gc = std::make_unique<Tarvex::Collections::OCount>(static_cast<std::int32_t>(list.size()));
-    _gc->OnCountEnd = [this] { Load_End(); };
-    auto self = shared_from_this();
+    // The counter and its end belong to this load, not to the object: the callbacks hold them.
+    _gc = std::make_shared<Tarvex::Collections::OCount>(static_cast<std::int32_t>(list.size()));
+    _gc->OnCountEnd = [end = _onEnd] {
+        if (end) end();
+    };
     for (auto it = list.rbegin(); it != list.rend(); ++it)
-        NRes_LoadM::Load(NResPath::P_AB(*it), NResType::AB, NResPathType::None, [self](NL_Info*) { self->Counter_Add(); });
+        NRes_LoadM::Load(NResPath::P_AB(*it), NResType::AB, NResPathType::None, [gc = _gc](NL_Info*) { gc->Add(); });
     return list;
 }
 

@@ -31,20 +31,38 @@ void NRes_LoadM::Init() {
 void NRes_LoadM::Awake() {
     I = Engine::Ref<NRes_LoadM>(this);
     Engine::DontDestroyOnLoad(gameObject());
-    UseBehaviorTreeAsset();
+    detail::UseBehaviorTreeAsset();
 }
 
-void NRes_LoadM::Load(const std::string& path, NResType resType, NResPathType pathType, const Callback& onEnd) {
-    Init();
-    if (path.empty()) {
-        Engine::Log::Error("文件路径不能为空！");
-        onEnd(nullptr);
-        return;
-    }
+namespace {
+
+// The empty-path rule of every way in: the error line and an empty answer, and no record.
+bool RejectEmptyPath(const std::string& path, const NRes_LoadM::Callback& onEnd) {
+    if (!path.empty()) return false;
+    Engine::Log::Error("文件路径不能为空！");
+    if (onEnd) onEnd(nullptr);
+    return true;
+}
+
+// A pooled record filled with what was asked for and the manager's end.
+std::shared_ptr<NL_Info> NewRequest(const std::string& path, NResType resType, NResPathType pathType) {
     auto info = NRes_Load::GetInfo();
     info->_path = path;
     info->_type = resType;
     info->_pathType = pathType;
+    return info;
+}
+
+void EndOnTheManager(NL_Info* d) {
+    if (NRes_LoadM::I) NRes_LoadM::I->LoadItemEnd(d);
+}
+
+}  // namespace
+
+void NRes_LoadM::Load(const std::string& path, NResType resType, NResPathType pathType, const Callback& onEnd) {
+    Init();
+    if (RejectEmptyPath(path, onEnd)) return;
+    auto info = NewRequest(path, resType, pathType);
     if (const auto* cached = NResBase::Find(path)) {
         info->_dataU = NResBase::GetRes(*cached);
         onEnd(info.get());
@@ -52,9 +70,7 @@ void NRes_LoadM::Load(const std::string& path, NResType resType, NResPathType pa
         return;
     }
     info->_onEnd = onEnd;
-    info->_onLoadItemEnd = [](NL_Info* d) {
-        if (I) I->LoadItemEnd(d);
-    };
+    info->_onLoadItemEnd = EndOnTheManager;
     if (info->Init()) {
         I->AddLoadData(info);
         return;
@@ -66,14 +82,10 @@ void NRes_LoadM::Load(const std::string& path, NResType resType, NResPathType pa
 std::shared_ptr<NL_Info> NRes_LoadM::Prepare(const std::string& path, NResType resType, NResPathType pathType,
                                              const Callback& onEnd) {
     Init();
-    auto info = NRes_Load::GetInfo();
-    info->_path = path;
-    info->_type = resType;
-    info->_pathType = pathType;
+    if (RejectEmptyPath(path, onEnd)) return nullptr;
+    auto info = NewRequest(path, resType, pathType);
     info->_onEnd = onEnd;
-    info->_onLoadItemEnd = [](NL_Info* d) {
-        if (I) I->LoadItemEnd(d);
-    };
+    info->_onLoadItemEnd = EndOnTheManager;
     info->_resolveAtStart = true;
     return info;
 }
@@ -101,9 +113,10 @@ void NRes_LoadM::Start(const std::shared_ptr<NL_Info>& d) {
 void NRes_LoadM::Update() {
     // Held back requests whose download has arrived; not held to the limit, and the first one
     // still downloading keeps the rest waiting.
-    while (!_waitLoading.empty() && NUpdateInPlay::IsLoaded(*_waitLoading.front())) {
+    while (!_waitLoading.empty() && (!_waitLoading.front() || NUpdateInPlay::IsLoaded(*_waitLoading.front()))) {
         auto d = std::move(_waitLoading.front());
         _waitLoading.pop_front();
+        if (!d) continue;  // what Prepare answers for an empty path
         if (d->_resolveAtStart) {
             d->_resolveAtStart = false;
             if (!d->Init()) {  // the persistent data folder alone was asked for, and it lacks the file
@@ -171,7 +184,7 @@ std::shared_ptr<NL_Item> NRes_Load::GetItem(NResType type) {
         idle.pop_front();
         return item;
     }
-    return MakeLoader(type);
+    return detail::MakeLoader(type);
 }
 
 void NRes_Load::RecycleItem(const std::shared_ptr<NL_Item>& e) {
@@ -197,7 +210,7 @@ void NRes_Load::StartLoad(const std::shared_ptr<NL_Info>& e) {
         return;
     }
     // A kind without a loader ends at once, so its slot, loading mark and waiters are freed.
-    NL_Item::LoadError(*e, "no loader for the kind " + NResTypeName(e->_type));
+    NL_Item::LoadError(*e, "no loader for the kind " + detail::Name(e->_type));
     if (e->_onLoadItemEnd) e->_onLoadItemEnd(e.get());
 }
 

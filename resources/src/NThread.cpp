@@ -86,14 +86,22 @@ void NL_ThreadGroup::Run(Action a) {
     _actions.Add(std::move(a));
 }
 
+NL_ThreadGroup::~NL_ThreadGroup() {
+    _actions.Clear();
+    std::unique_lock lock(_doneLock);
+    _done.wait(lock, [this] { return _numThreads.load() == 0; });
+}
+
 void NL_ThreadGroup::Update() {
     while (_actions.Count() > 0 && _numThreads.load() < _maxThreads) {
         auto a = GetData();
         if (!a) break;
         _numThreads.fetch_add(1);
-        // The work item keeps the group alive, so a disposed group's workers end cleanly.
-        Engine::ThreadPool::Default().Queue(
-            [self = shared_from_this(), a = std::move(*a)]() mutable { self->RunAction(std::move(a)); });
+        // A shared group is kept alive by its work items; a plain one waits for them when it is
+        // destroyed.
+        Engine::ThreadPool::Default().Queue([self = weak_from_this().lock(), group = this, a = std::move(*a)]() mutable {
+            group->RunAction(std::move(a));
+        });
     }
 }
 
@@ -107,7 +115,9 @@ void NL_ThreadGroup::RunAction(Action action) {
     } catch (...) {
         LogFailure();
     }
+    std::lock_guard lock(_doneLock);
     _numThreads.fetch_sub(1);
+    _done.notify_all();
 }
 
 // ---- NL_Thread ----

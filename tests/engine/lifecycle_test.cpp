@@ -236,5 +236,71 @@ TEST_F(LifecycleTest, CallbackThatChangesTheStateAgainIsFollowed) {
     EXPECT_THAT(TakeJournal(), IsEmpty());
 }
 
+// A recorder that, from one of its callbacks, destroys a given object at once.
+class Destroyer : public Recorder {
+public:
+    enum class From { OnDisable, OnDestroy };
+    Destroyer(std::string label, From from) : Recorder(std::move(label)), _from(from) {}
+    Engine::Object* target = nullptr;
+
+protected:
+    void OnDisable() override {
+        Recorder::OnDisable();
+        if (_from == From::OnDisable) Engine::DestroyImmediate(target);
+    }
+    void OnDestroy() override {
+        Recorder::OnDestroy();
+        if (_from == From::OnDestroy) Engine::DestroyImmediate(target);
+    }
+
+private:
+    From _from;
+};
+
+TEST_F(LifecycleTest, DestructionThatDestroysMoreCallsEachBehaviourOnce) {
+    using From = Destroyer::From;
+    struct Case {
+        const char* what;
+        From from;
+        bool destroyTheChild;  // destroy the child's object first (else the behaviour alone)
+        bool targetTheParent;  // the callback destroys the parent (else the behaviour's own object)
+        std::vector<std::string> journal;
+    };
+    const std::vector<Case> cases = {
+        {"a behaviour destroyed alone destroys its object from OnDisable", From::OnDisable, false, false,
+         {"d.OnDisable", "o.OnDisable", "d.OnDestroy", "o.OnDestroy"}},
+        {"a behaviour destroyed alone destroys its object from OnDestroy", From::OnDestroy, false, false,
+         {"d.OnDisable", "d.OnDestroy", "o.OnDisable", "o.OnDestroy"}},
+        {"a child's OnDestroy destroys the parent", From::OnDestroy, true, true,
+         {"d.OnDisable", "o.OnDisable", "d.OnDestroy", "p.OnDisable", "p.OnDestroy", "o.OnDestroy"}},
+        {"a child's OnDisable destroys the parent", From::OnDisable, true, true,
+         {"d.OnDisable", "p.OnDisable", "o.OnDisable", "p.OnDestroy", "d.OnDestroy", "o.OnDestroy"}},
+    };
+    for (const auto& c : cases) {
+        auto parent = GameObject::Create("parent");
+        parent->AddComponent<Recorder>("p");
+        auto child = GameObject::Create("child");
+        child->transform()->SetParent(parent->transform());
+        auto d = child->AddComponent<Destroyer>("d", c.from);
+        child->AddComponent<Recorder>("o");
+        d->target = c.targetTheParent ? static_cast<Engine::Object*>(parent.Get()) : child.Get();
+        TakeJournal();
+        if (c.destroyTheChild)
+            Engine::DestroyImmediate(child);
+        else
+            Engine::DestroyImmediate(d);
+        EXPECT_EQ(TakeJournal(), c.journal) << c.what;
+        EXPECT_FALSE(d) << c.what;
+        EXPECT_FALSE(child) << c.what;
+        if (c.targetTheParent) {
+            EXPECT_FALSE(parent) << c.what;
+        }
+        Engine::DestroyImmediate(parent);
+        TakeJournal();
+        Engine::StepFrame(kStep);
+        EXPECT_THAT(TakeJournal(), IsEmpty()) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace EngineTests

@@ -120,3 +120,34 @@ TEST_F(BundleDependencies, LoadsDeepestFirstAndEndsOnceAfterTheLastReport) {
     EXPECT_EQ(cachedEnds, 1) << "every bundle cached: the end comes before Load returns";
     NRes_AB_Txt::_data1.clear();
 }
+
+TEST_F(BundleDependencies, LoadsStartedByPlainObjectsEndOnceAfterTheObjectIsGone) {
+    NRes_AB_Txt::_data1 = {{"a.ab", {"b.ab"}}};
+    ResourceFixtures::WriteBundle(Streaming("ab/a.ab"), "a");
+    ResourceFixtures::WriteBundle(Streaming("ab/b.ab"), "b");
+    struct Owner {
+        NRes_LoadAB loader;
+    };
+    for (const char* form : {"stack", "member", "new"}) {
+        NResBase::_data.clear();
+        int ends = 0;
+        std::vector<std::string> list;
+        if (std::string(form) == "stack") {
+            NRes_LoadAB loader;
+            list = loader.Load("a.ab", [&] { ++ends; });
+        } else if (std::string(form) == "member") {
+            Owner owner;
+            list = owner.loader.Load("a.ab", [&] { ++ends; });
+        } else {
+            auto* loader = new NRes_LoadAB();
+            list = loader->Load("a.ab", [&] { ++ends; });
+            delete loader;
+        }
+        EXPECT_EQ(list, (std::vector<std::string>{"a.ab", "b.ab"})) << form;
+        EXPECT_EQ(ends, 0) << form;
+        Frames(4);
+        EXPECT_EQ(ends, 1) << form;
+        EXPECT_TRUE(NResBase::GetAB("ab/a.ab")) << form;
+    }
+    NRes_AB_Txt::_data1.clear();
+}

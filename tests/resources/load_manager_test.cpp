@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 #include "ResourcesTest.h"
@@ -67,6 +68,36 @@ TEST_F(LoadManager, EmptyPathCallsBackWithNothingAndMakesTheManager) {
     EXPECT_EQ(NRes_LoadM::I->gameObject()->name(), "__ResLoadM");
     EXPECT_EQ(NRes_LoadM::I->transform()->position(), (Engine::Vector3{9000, 0, 0}));
     EXPECT_TRUE(QX::NRes_Load::_infos.empty()) << "no record is taken";
+}
+
+TEST_F(LoadManager, EmptyPathIsRefusedByEveryWayIn) {
+    struct Way {
+        const char* name;
+        std::function<void(const NRes_LoadM::Callback&)> ask;
+    };
+    const Way ways[] = {
+        {"Load", [](const NRes_LoadM::Callback& cb) { NRes_LoadM::Load("", NResType::Bytes, cb); }},
+        {"Prepare",
+         [](const NRes_LoadM::Callback& cb) {
+             auto record = NRes_LoadM::Prepare("", NResType::Bytes, NResPathType::None, cb);
+             EXPECT_FALSE(record) << "no record for an empty path";
+             NRes_LoadM::I->_waitLoading.push_back(record);  // what careless game code does with it
+         }},
+    };
+    for (const auto& way : ways) {
+        log->Clear();
+        QX::NRes_Load::_infos.clear();
+        Calls calls;
+        way.ask(calls.Make(way.name));
+        ASSERT_EQ(calls.seen.size(), 1u) << way.name;
+        EXPECT_TRUE(calls.seen[0].null) << way.name;
+        EXPECT_TRUE(log->Contains(Engine::LogLevel::Error, "文件路径不能为空！")) << way.name;
+        EXPECT_TRUE(QX::NRes_Load::_infos.empty()) << way.name << ": no record is taken";
+        Frames(1);
+        EXPECT_EQ(calls.seen.size(), 1u) << way.name;
+        EXPECT_TRUE(NRes_LoadM::I->_waitLoading.empty()) << way.name;
+        EXPECT_EQ(NRes_LoadM::I->InFlight(), 0) << way.name;
+    }
 }
 
 TEST_F(LoadManager, CachedPathIsAnsweredDuringLoadAndTheRecordIsClearedAfter) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+
 #include "ResourceFixtures.h"
 #include "ResourcesTest.h"
 #include "engine/bundles/AssetBundle.h"
@@ -72,9 +75,9 @@ TEST_F(Loaders, BundleKindsReportFilesThatAreNotBundles) {
     for (auto kind : {NResType::AB, NResType::SceneObject, NResType::Material, NResType::BehaviorTree, NResType::AnimationClip}) {
         log->Clear();
         auto r = Load("ab/bad.ab", kind);
-        EXPECT_FALSE(r.object) << QX::NResTypeName(kind);
+        EXPECT_FALSE(r.object) << QX::detail::Name(kind);
         EXPECT_TRUE(log->Contains(Engine::LogLevel::Error, LoadErrorLine("ab/bad.ab", Streaming("ab/bad.ab"), "")))
-            << QX::NResTypeName(kind);
+            << QX::detail::Name(kind);
         EXPECT_FALSE(NResBase::GetAB("ab/bad.ab"));
     }
 }
@@ -125,6 +128,137 @@ TEST_F(DrivePaths, BytesAreReadDirectlyWithoutExtensionOrCache) {
     EXPECT_EQ(r.where, NResPathType::PC);
     EXPECT_EQ(std::get<std::vector<std::uint8_t>>(r.data), (std::vector<std::uint8_t>{'c', 'o', 'd', 'e'}));
     EXPECT_FALSE(NResBase::GetAB("C:/pc/Game.dll"));
+}
+
+TEST_F(DrivePaths, TextTexturesAndSoundsLoadLikeTheFileForm) {
+    auto png = Engine::EncodePng(ResourceFixtures::Picture(3, 2));
+    auto wav = Engine::EncodeWav16(Engine::Sound{1, 8000, std::vector<float>(800, 0.25f)});
+    TestSupport::WriteFile(root / "C:/pc/a b%41.txt", "\xEF\xBB\xBF" "hello");
+    TestSupport::WriteFile(root / "C:/pc/t.png", std::string(png.begin(), png.end()));
+    TestSupport::WriteFile(root / "C:/pc/s.wav", std::string(wav.begin(), wav.end()));
+    struct Case {
+        std::string path;
+        NResType kind;
+        std::function<bool(const Result&)> holds;
+    };
+    const std::vector<Case> cases = {
+        {"C:/pc/a b%41.txt", NResType::Text,
+         [](const Result& r) { return std::holds_alternative<std::string>(r.data) && std::get<std::string>(r.data) == "hello"; }},
+        {"C:/pc/t.png", NResType::Texture,
+         [](const Result& r) {
+             auto t = Engine::RefCast<Engine::Texture2D>(r.object);
+             return t && t->width() == 3;
+         }},
+        {"C:/pc/s.wav", NResType::AudioClip,
+         [](const Result& r) {
+             auto* request = std::get_if<std::shared_ptr<Engine::WebRequest>>(&r.data);
+             if (!request || !*request) return false;
+             const bool ok = (*request)->audioClip() != nullptr;
+             (*request)->Dispose();
+             return ok;
+         }},
+    };
+    for (const auto& c : cases) {
+        log->Clear();
+        auto r = Load(c.path, c.kind);
+        EXPECT_EQ(r.where, NResPathType::PC) << c.path;
+        EXPECT_TRUE(c.holds(r)) << c.path;
+        EXPECT_EQ(log->Count(Engine::LogLevel::Error), 0u) << c.path;
+        EXPECT_EQ(NRes_LoadM::I->InFlight(), 0) << c.path;
+        EXPECT_TRUE(NRes_LoadM::I->_data_loading.empty()) << c.path;
+    }
+}
+
+TEST_F(DrivePaths, MissingBytesAreLoggedLikeTheFileForm) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"C:/pc/none.bin", "C:/pc/none.bin"},
+        {"none.bin", Streaming("none.bin")},
+    };
+    for (const auto& [path, file] : cases) {
+        log->Clear();
+        auto r = Load(path, NResType::Bytes);
+        EXPECT_TRUE(std::holds_alternative<std::monostate>(r.data)) << path;
+        EXPECT_EQ(log->Count(Engine::LogLevel::Error), 1u) << path;
+        EXPECT_TRUE(log->Contains(Engine::LogLevel::Error, LoadErrorLine(path, file, "文件不存在：" + file))) << path;
+    }
+}
+
+namespace {
+
+// A loader whose routine misbehaves in a given way.
+class Careless final : public QX::NL_Item {
+public:
+    enum class Fault { ReturnsAtOnce, ReturnsAfterAFrame, Throws, ThrowsAfterAFrame, EndsTwice };
+    explicit Careless(Fault fault) : _fault(fault) {}
+
+protected:
+    Engine::Routine Load_Com() override {
+        switch (_fault) {
+            case Fault::ReturnsAtOnce: co_return;
+            case Fault::ReturnsAfterAFrame: co_await Engine::WaitNextFrame{}; co_return;
+            case Fault::Throws: throw std::runtime_error("loader bug");
+            case Fault::ThrowsAfterAFrame:
+                co_await Engine::WaitNextFrame{};
+                throw std::runtime_error("loader bug");
+            case Fault::EndsTwice:
+                _d->_dataO = std::string("once");
+                EndLoad();
+                EndLoad();
+                co_return;
+        }
+    }
+
+private:
+    Fault _fault;
+};
+
+}  // namespace
+
+TEST_F(Loaders, EveryStartedLoadEndsExactlyOnce) {
+    using Fault = Careless::Fault;
+    struct Case {
+        Fault fault;
+        std::string message;  // of the load error line; empty: no error line
+    };
+    const Case cases[] = {
+        {Fault::ReturnsAtOnce, "the load ended without a result"},
+        {Fault::ReturnsAfterAFrame, "the load ended without a result"},
+        {Fault::Throws, "loader bug"},
+        {Fault::ThrowsAfterAFrame, "loader bug"},
+        {Fault::EndsTwice, ""},
+    };
+    TestSupport::WriteFile(Streaming("cfg/c.txt"), "c");
+    for (const auto& c : cases) {
+        const auto name = std::to_string(static_cast<int>(c.fault));
+        log->Clear();
+        QX::NRes_Load::_data[NResType::Text].clear();
+        QX::NRes_Load::_data[NResType::Text].push_back(std::make_shared<Careless>(c.fault));
+        std::vector<std::string> calls;
+        NRes_LoadM::Load("cfg/c.txt", NResType::Text, [&](NL_Info*) { calls.push_back("first"); });
+        NRes_LoadM::Load("cfg/c.txt", NResType::Bytes, [&](NL_Info*) { calls.push_back("waiter"); });
+        Frames(3);
+        EXPECT_EQ(calls, (std::vector<std::string>{"first", "waiter"})) << name;
+        EXPECT_EQ(NRes_LoadM::I->InFlight(), 0) << name;
+        EXPECT_TRUE(NRes_LoadM::I->_data_loading.empty()) << name;
+        if (c.message.empty()) {
+            EXPECT_EQ(log->Count(Engine::LogLevel::Error), 0u) << name;
+        } else {
+            EXPECT_TRUE(log->AnyContaining(Engine::LogLevel::Error, LoadErrorLine("cfg/c.txt", Streaming("cfg/c.txt"), "")))
+                << name;
+            EXPECT_TRUE(log->AnyContaining(Engine::LogLevel::Error, c.message)) << name;
+        }
+        EXPECT_EQ(QX::NRes_Load::_data[NResType::Text].size(), 1u) << name << ": the loader went back to its pool once";
+    }
+}
+
+TEST_F(Loaders, UrlFormsReadTheFileOfThePath) {
+    // "p%41q" and "pAq" are two folders; "%41" in a request path is part of the name.
+    QX::NDir::SetBaseFolders(root / "p%41q/P", root / "p%41q/S");
+    TestSupport::WriteFile(root / "p%41q/S/cfg/x%41.txt", "right");
+    TestSupport::WriteFile(root / "pAq/S/cfg/x%41.txt", "wrong folder");
+    TestSupport::WriteFile(root / "p%41q/S/cfg/xA.txt", "wrong name");
+    auto r = Load("cfg/x%41.txt", NResType::Text);
+    EXPECT_EQ(std::get<std::string>(r.data), "right");
 }
 
 TEST_F(Loaders, TexturesAreCachedTextsAreNot) {

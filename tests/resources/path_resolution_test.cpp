@@ -3,6 +3,8 @@
 #include "ResourcesTest.h"
 #include "resources/NL_Info.h"
 #include "resources/NResPath.h"
+#include "engine/net/Url.h"
+#include "zutil/FileUrl.h"
 #include "zutil/NDir.h"
 
 using QX::NL_Info;
@@ -115,7 +117,7 @@ TEST_F(PathResolution, WindowsDevelopmentFallback) {
     TestSupport::WriteFile(root / "dev/ab/x.ab", "x");
     auto found = Resolve("ab/x.ab", NResType::AB);
     EXPECT_EQ(found.info._fullPath_sys, root / "dev/ab/x.ab");
-    EXPECT_EQ(found.info._fullPath_www, root / "dev/ab/x.ab");
+    EXPECT_EQ(found.info._fullPath_www, QX::FileUrl(root / "dev/ab/x.ab")) << "a file URL, not the bare path";
     EXPECT_FALSE(found.info._fileNoExist);
     EXPECT_EQ(found.info._pathType, NResPathType::StreamingAssets);
 
@@ -167,4 +169,35 @@ TEST(NResPath, Builders) {
     EXPECT_EQ(NResPath::P_WarTemplate("war/unit/Archer"), "ab/war/Archer.ab");
     EXPECT_EQ(NResPath::P_WarTemplate("war/unit/"), "ab/war/.ab");
     QX::NResBase::_isAB = false;
+}
+
+TEST_F(PathResolution, UrlFormsReadBackAsTheFilePaths) {
+    // Base folders and request paths with characters that a URL must escape; a relative base
+    // folder. Each URL form must name the file of the file-system form.
+    struct InFolder {
+        std::filesystem::path previous = std::filesystem::current_path();
+        explicit InFolder(const std::filesystem::path& p) { std::filesystem::current_path(p); }
+        ~InFolder() { std::filesystem::current_path(previous); }
+    } inRoot(root.path());
+    struct Case {
+        std::string persistent, streaming, path;
+        NResPathType expected;
+    };
+    const std::vector<Case> cases = {
+        {root / "p%41q/P", root / "p%41q/S", "cfg/a.txt", NResPathType::StreamingAssets},
+        {root / "P", root / "S", "cfg/100%25 #1?.txt", NResPathType::StreamingAssets},
+        {root / "P", root / "S", "ab/Ui%20x.ab", NResPathType::PersistentDataPath},
+        {"rel/P", "rel/S", "cfg/a.txt", NResPathType::StreamingAssets},
+    };
+    for (const auto& c : cases) {
+        QX::NDir::SetBaseFolders(c.persistent, c.streaming);
+        if (c.expected == NResPathType::PersistentDataPath)
+            TestSupport::WriteFile(std::filesystem::path(c.persistent) / QX::ToLowerAscii(c.path), "x");
+        auto r = Resolve(c.path, NResType::Bytes);
+        EXPECT_EQ(r.info._pathType, c.expected) << c.path;
+        auto back = Engine::Url::FileUrlToPath(r.info._fullPath_www);
+        ASSERT_TRUE(back) << r.info._fullPath_www;
+        EXPECT_EQ(std::filesystem::path(*back), std::filesystem::absolute(r.info._fullPath_sys)) << r.info._fullPath_www;
+        EXPECT_EQ(r.info._fullPath_www, QX::FileUrl(r.info._fullPath_sys));
+    }
 }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <latch>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -206,6 +209,44 @@ TEST_F(InputOutputGroup, DisposeStopsTicksAndDropsWaitingActions) {
     EXPECT_FALSE(ran);
     NL_Thread::RunIO([&] { ran = true; });  // after Dispose: dropped
     EXPECT_FALSE(ran);
+}
+
+TEST_F(InputOutputGroup, PlainGroupsRunAgainAndWaitForTheirWorkersWhenDestroyed) {
+    // On the stack, as a member and made with new: none needs a shared owner.
+    struct Holder {
+        VR::NL_ThreadGroup group{1};
+    };
+    for (const char* form : {"stack", "member", "new"}) {
+        Journal journal;
+        std::atomic<bool> lateActionDone{false};
+        {
+            std::optional<VR::NL_ThreadGroup> onStack;
+            std::unique_ptr<Holder> holder;
+            std::unique_ptr<VR::NL_ThreadGroup> made;
+            VR::NL_ThreadGroup* g;
+            if (std::string(form) == "stack") {
+                g = &onStack.emplace(1);
+            } else if (std::string(form) == "member") {
+                holder = std::make_unique<Holder>();
+                g = &holder->group;
+            } else {
+                made.reset(new VR::NL_ThreadGroup(1));
+                g = made.get();
+            }
+            g->Run([&] { journal.Note(1); });
+            g->Update();
+            ASSERT_TRUE(WaitUntil([&] { return journal.Size() == 1 && g->_numThreads.load() == 0; })) << form;
+            g->Run([&] { journal.Note(2); });
+            g->Update();  // a limit-1 group runs again once its worker has ended
+            ASSERT_TRUE(WaitUntil([&] { return journal.Size() == 2; })) << form;
+            g->Run([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                lateActionDone = true;
+            });
+            g->Update();
+        }  // the destructor waits for the running worker
+        EXPECT_TRUE(lateActionDone.load()) << form;
+    }
 }
 
 TEST(ThreadedTimer, TicksOnItsOwnThreadUntilDisposed) {

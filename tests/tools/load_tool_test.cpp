@@ -64,6 +64,14 @@ TEST_F(LoadTool, ShowsResolutionAndResultOfEachKind) {
     EXPECT_EQ(bytes[0]["result"], (json{{"kind", "bytes"}, {"length", 1000}}));
 }
 
+TEST_F(LoadTool, DrivePathsOfEveryKindEnd) {
+    for (const char* kind : {"text", "texture", "audioclip", "bytes"}) {
+        auto lines = Load({"--kind", kind, "Z:/nothere/x.bin"});
+        ASSERT_EQ(lines.size(), 1u) << kind;
+        EXPECT_EQ(lines[0]["location"], "PC") << kind;
+    }
+}
+
 TEST_F(LoadTool, BundleWithDependencies) {
     auto lines = Load({"--with-deps", "--deps", dir / "deps.txt", "ui/main.ab"});
     ASSERT_EQ(lines.size(), 2u);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "zutil/FileUrl.h"
 #include "zutil/NDir.h"
 
 using QX::NDir;
@@ -55,4 +56,31 @@ TEST(NDirTest, InitWritesOnlyAfterSetBaseFolders) {
     NDir::Init();
     EXPECT_EQ(NDir::Sys_persistentDataPath, "/p2/");
     EXPECT_EQ(NDir::WWW_StreamingAssets, "file:///s2/");
+}
+
+TEST(NDirTest, FileUrlsAreAbsoluteAndEscaped) {
+    std::string cwd = std::filesystem::current_path().generic_string();
+    if (cwd.back() != '/') cwd += '/';
+    const std::pair<std::string, std::string> cases[] = {
+        {"/a/b.txt", "file:///a/b.txt"},
+        {"/p%41q/x", "file:///p%2541q/x"},
+        {"/a b/#1?.txt", "file:///a%20b/%231%3F.txt"},
+        {"/\xE4\xB8\xAD/x", "file:///%E4%B8%AD/x"},
+        {"C:/g/x.ab", "file:///C:/g/x.ab"},
+        {"/a\\b", "file:///a%5Cb"},
+        {"x:y.ab", "file:///x:y.ab"},
+        {"rel/x.txt", "file://" + cwd + "rel/x.txt"},
+    };
+    for (const auto& [path, url] : cases) EXPECT_EQ(QX::FileUrl(path), url) << path;
+    EXPECT_EQ(QX::FileUrl("/base/") + QX::FileUrlEscape("a%b c/d"), QX::FileUrl("/base/a%b c/d"));
+}
+
+TEST(NDirTest, UrlFormsNameTheSameFolderAsTheFileSystemForms) {
+    std::string cwd = std::filesystem::current_path().generic_string();
+    if (cwd.back() != '/') cwd += '/';
+    NDir::SetBaseFolders("/data/p%41q", "rel/assets");
+    NDir::Init();
+    EXPECT_EQ(NDir::WWW_persistentDataPath, "file:///data/p%2541q/");
+    EXPECT_EQ(NDir::Sys_StreamingAssets, "rel/assets/");
+    EXPECT_EQ(NDir::WWW_StreamingAssets, "file://" + cwd + "rel/assets/") << "a relative folder is made absolute";
 }

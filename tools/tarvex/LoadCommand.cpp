@@ -108,8 +108,8 @@ void Run(const LoadOptions& o) {
         if (!e) {
             line["result"] = nullptr;
         } else {
-            line["kind"] = QX::NResTypeName(e->_type);
-            line["location"] = QX::NResPathTypeName(e->_pathType);
+            line["kind"] = QX::detail::Name(e->_type);
+            line["location"] = QX::detail::Name(e->_pathType);
             line["fullPath_sys"] = e->_fullPath_sys;
             line["fullPath_www"] = e->_fullPath_www;
             line["result"] = Describe(*e);

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <mutex>
 
+#include "zutil/FileUrl.h"
+
 namespace QX {
 namespace {
 
@@ -28,8 +30,8 @@ void NDir::Init() {
     if (!g_changed.load(std::memory_order_relaxed)) return;  // another thread's Init applied it
     Sys_persistentDataPath = FolderForm(g_persistent);
     Sys_StreamingAssets = FolderForm(g_streaming);
-    WWW_persistentDataPath = UrlForm(g_persistent);
-    WWW_StreamingAssets = UrlForm(g_streaming);
+    WWW_persistentDataPath = FileUrl(Sys_persistentDataPath);
+    WWW_StreamingAssets = FileUrl(Sys_StreamingAssets);
     g_changed.store(false, std::memory_order_release);  // published after the fields
 }
 
@@ -38,11 +40,6 @@ std::string NDir::FolderForm(std::string path) {
     std::replace(path.begin(), path.end(), '\\', '/');
     if (path.back() != '/') path += '/';
     return path;
-}
-
-std::string NDir::UrlForm(const std::string& path) {
-    std::string folder = FolderForm(path);
-    return "file:///" + folder.substr(folder.front() == '/' ? 1 : 0);
 }
 
 }  // namespace QX

@@ -111,7 +111,11 @@ void Core::Disable(Behaviour* b) {
     Guarded("OnDisable", b, [b] { b->OnDisable(); });
 }
 
+// Once per behaviour, also when a callback of the destruction destroys the behaviour's object or
+// a parent, whose destruction then walks the same behaviour again.
 void Core::CallOnDestroy(Behaviour* b) {
+    if (b->_destroyCalled) return;
+    b->_destroyCalled = true;
     if (b->_awoken && (b->_traits & Behaviour::Runs)) Guarded("OnDestroy", b, [b] { b->OnDestroy(); });
 }
 
@@ -354,6 +358,7 @@ void Behaviour::DestroyNow() {
     Core::RemoveFromStartQueue(this);
     if (_activeAndEnabled) Core::Disable(this);
     Core::CallOnDestroy(this);
+    if (IsDestroyed()) return;  // a callback destroyed the object, and this behaviour with it
     Component::DestroyNow();
 }
 

@@ -228,6 +228,8 @@ void GameObject::DestroyNow() {
     for (GameObject* go : tree)
         for (Component* c : go->_components)
             if (auto* b = dynamic_cast<Behaviour*>(c)) Core::CallOnDestroy(b);
+    // A callback that destroyed a parent has destroyed this tree with it.
+    if (IsDestroyed()) return;
 
     // Only the top of the tree leaves a living parent; the rest go with theirs.
     if (Transform* parent = _transform->_parent)

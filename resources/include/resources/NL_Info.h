@@ -43,9 +43,11 @@ enum class NResPathType : std::int32_t {
     Http = 5,
 };
 
+namespace detail {
 // The member's name ("Scene"), or its number for a value outside the enumeration.
-std::string NResTypeName(NResType type);
-std::string NResPathTypeName(NResPathType type);
+std::string Name(NResType type);
+std::string Name(NResPathType type);
+}  // namespace detail
 
 // A result that is not an engine object: text, bytes, or the finished web request of a sound.
 using NResObject = std::variant<std::monostate, std::string, std::vector<std::uint8_t>, std::shared_ptr<Engine::WebRequest>>;

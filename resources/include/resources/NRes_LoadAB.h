@@ -36,7 +36,10 @@ struct AB_Info {
     std::string crc;
 };
 
-class NRes_LoadAB : public std::enable_shared_from_this<NRes_LoadAB> {
+// A plain object: it may live on the stack, as a member or on the heap. A load outlives the
+// object that started it: each bundle report counts on the load's own counter, so onEnd still
+// runs once after the object is gone.
+class NRes_LoadAB {
 public:
     static std::vector<std::string> Load_G(const std::string& path, std::function<void()> onEnd);
     // Loads bundle `path` with every bundle it needs (the deepest asked for first); onEnd runs
@@ -44,13 +47,9 @@ public:
     std::vector<std::string> Load(const std::string& path, std::function<void()> onEnd);
 
 private:
-    void Counter_Add() { _gc->Add(); }
-    void Load_End() {
-        if (_onEnd) _onEnd();
-    }
-
     std::function<void()> _onEnd;
-    std::unique_ptr<Tarvex::Collections::OCount> _gc;
+    // The counter of the latest load, shared with that load's bundle callbacks.
+    std::shared_ptr<Tarvex::Collections::OCount> _gc;
 };
 
 }  // namespace QX

@@ -50,7 +50,8 @@ public:
 
     // A record for _waitLoading: taken from the pool and filled as Load would, with this
     // manager's LoadItemEnd. It is resolved when it starts, after its file has arrived, so it
-    // reads the installed copy. Makes the manager when there is none.
+    // reads the installed copy. Makes the manager when there is none. An empty path is refused
+    // as Load refuses it: the error line, onEnd(nullptr) at once, and no record (null).
     static std::shared_ptr<NL_Info> Prepare(const std::string& path, NResType resType, NResPathType pathType,
                                             const Callback& onEnd);
 

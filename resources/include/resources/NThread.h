@@ -11,6 +11,7 @@
 // Worker code never touches engine objects: it posts to the main thread with RunOnMainThread.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -49,9 +50,16 @@ private:
     static void RunAction(Action action);
 };
 
+// A plain object or a shared one. Owned by a shared_ptr, each running worker holds the group,
+// so dropping it does not wait. Owned otherwise (on the stack, as a member, with new), the
+// destructor drops the waiting actions and waits for the running workers to finish theirs; an
+// action of the group must then not destroy the group.
 class NL_ThreadGroup : public std::enable_shared_from_this<NL_ThreadGroup> {
 public:
     explicit NL_ThreadGroup(std::int32_t maxThreadNum) : _maxThreads(maxThreadNum) {}
+    ~NL_ThreadGroup();
+    NL_ThreadGroup(const NL_ThreadGroup&) = delete;
+    NL_ThreadGroup& operator=(const NL_ThreadGroup&) = delete;
 
     // Any thread. Throws std::invalid_argument for an empty action.
     void Run(Action a);
@@ -68,6 +76,9 @@ public:
 private:
     std::optional<Action> GetData() { return _actions.TryTake(); }
     void RunAction(Action action);
+
+    std::mutex _doneLock;  // taken by a worker's last decrement, so the destructor can wait for it
+    std::condition_variable _done;
 };
 
 class NL_Thread {

@@ -1,7 +1,10 @@
 #pragma once
 // The application's base folders, in file-system form and in URL form.
 //
-// Every field uses "/" as separator and ends with "/", so a relative path is appended directly:
+// Every field uses "/" as separator and ends with "/", so a relative path is appended directly
+// (to a URL form escaped with FileUrlEscape). The URL forms are FileUrl of the file-system forms:
+// absolute, also for a folder given relative, and percent-escaped (a folder "p%41q" gives
+// ".../p%2541q/", which reads back as "p%41q"):
 //   Sys_persistentDataPath  "/data/app/files/"         WWW_persistentDataPath  "file:///data/app/files/"
 //   Sys_StreamingAssets     "C:/game/StreamingAssets/" WWW_StreamingAssets     "file:///C:/game/StreamingAssets/"
 //
@@ -33,8 +36,6 @@ public:
 
     // "a\b" -> "a/b/": "/" separators and a final "/".
     static std::string FolderForm(std::string path);
-    // "/a/b" -> "file:///a/b/", "C:/x" -> "file:///C:/x/".
-    static std::string UrlForm(const std::string& path);
 };
 
 }  // namespace QX

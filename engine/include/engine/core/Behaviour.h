@@ -22,6 +22,8 @@
 // order; behaviours in component order) gets Awake (if it never had it) followed by OnEnable.
 // When an object tree is destroyed, every behaviour of the tree gets OnDisable first, then
 // every one gets OnDestroy, in the same order; only after that do its handles become absent.
+// A callback that destroys more (the behaviour's own object, a parent) changes none of this:
+// each behaviour still gets OnDisable and OnDestroy once.
 //
 // Routines: StartRoutine runs the routine's first step before it returns. A routine belongs
 // to its behaviour: it stops when the behaviour is destroyed and when the behaviour's object
@@ -90,6 +92,7 @@ private:
     bool _enabled = true;
     bool _activeAndEnabled = false;  // OnEnable delivered and not yet matched by OnDisable
     bool _awoken = false;
+    bool _destroyCalled = false;  // OnDestroy delivered (or begun): never again
     bool _started = false;
     uint8_t _traits = HasStart | HasUpdate | HasLateUpdate | Runs;
     int32_t _startSlot = -1;   // index in the frame loop's start queue
