@@ -3,7 +3,7 @@
 //   every picture decoded, the view built) against the same work done directly: zlib's raw
 //   inflate, protobuf's parse and libpng's decode of the same bytes. Goal: at most 1.1x.
 //   Stepping: one playback step of a movie of 200 sprites (DrawFrame of every feeder), in
-//   nanoseconds per sprite.
+//   nanoseconds per sprite; and the software renderer drawing that frame at 750x1334.
 // The program prints the ratio and the figures after the run.
 
 #include <benchmark/benchmark.h>
@@ -22,6 +22,7 @@
 #include "BenchSupport.h"
 #include "SvgaMovieWriter.h"
 #include "engine/Engine.h"
+#include "engine/render/SoftwareRenderer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UIShaders.h"
@@ -185,9 +186,26 @@ void SvgaStep200Sprites(benchmark::State& state) {
     Engine::ResetForTests();
 }
 
+void SvgaRender200Sprites(benchmark::State& state) {
+    Engine::ResetForTests();
+    Engine::Log::SetSinks({});
+    Stage stage;
+    stage.player->LoadSvgaFileData(std::make_unique<MemoryStream>(StepMovie()));
+    for (const auto& feeder : stage.player->subSprites()) feeder->DrawFrame(0);
+    Engine::SoftwareRenderer renderer;
+    Engine::RenderTarget target;
+    for (auto _ : state) {
+        renderer.Render(*stage.canvas, target);
+        benchmark::DoNotOptimize(target.pixels().data());
+    }
+    if (target.width() != 750 || target.height() != 1334) state.SkipWithError("the picture is not 750x1334");
+    Engine::ResetForTests();
+}
+
 BENCHMARK(SvgaPlayerLoad)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(ZlibProtobufLibpng)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(SvgaStep200Sprites)->Unit(benchmark::kMicrosecond)->Repetitions(3);
+BENCHMARK(SvgaRender200Sprites)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 }  // namespace
 
@@ -207,6 +225,9 @@ int main(int argc, char** argv) {
     if (step != t.end())
         std::printf("one step of %d sprites: %.1f us, %.1f ns per sprite\n", kStepSprites, step->second * 1e6,
                     step->second * 1e9 / kStepSprites);
+    auto render = t.find("SvgaRender200Sprites");
+    if (render != t.end())
+        std::printf("rendering that frame at 750x1334: %.2f ms\n", render->second * 1e3);
     benchmark::Shutdown();
     return 0;
 }

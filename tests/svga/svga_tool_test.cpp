@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -80,9 +81,83 @@ TEST_F(SvgaTool, InfoShowsWhatAMovieLacks) {
     EXPECT_EQ(info["sprites"][0]["hasImage"], false);
 }
 
+TEST_F(SvgaTool, RenderWritesEachDrawnFrameAndASheet) {
+    auto movie = TestSupport::MakeMovie(20, 10, 25, 4);
+    TestSupport::AddImage(movie, "dot", TestSupport::SolidImage(2, 2, {0, 255, 0, 255}));
+    auto* sprite = TestSupport::AddSprite(movie, "dot");
+    // The dot moves two pixels right in every frame.
+    for (int f = 0; f < 4; ++f) TestSupport::AddFrame(sprite, 1, TestSupport::Affine{1, 0, 0, 1, 2.0f * f, 0});
+    const std::string file = WriteMovie("dot.svga", movie);
+    auto out = Run({"svga", "render", file, "-o", dir / "frames", "--frames", "1-3", "--sheet", dir / "sheet.png",
+                    "--background", "000000ff"});
+    ASSERT_EQ(out.status, 0) << out.errors;
+    EXPECT_FALSE(std::filesystem::exists(dir / "frames/frame_0000.png"));
+    for (int f = 1; f <= 3; ++f) {
+        SCOPED_TRACE(f);
+        const std::string png = TestSupport::ReadFile(dir / ("frames/frame_000" + std::to_string(f) + ".png"));
+        auto image = Engine::DecodePng(TestSupport::AsBytes(png));
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->width, 20);
+        ASSERT_EQ(image->height, 10);
+        auto pixel = [&](int x, int y) { return image->rgba[(static_cast<size_t>(y) * 20 + static_cast<size_t>(x)) * 4 + 1]; };
+        EXPECT_EQ(pixel(2 * f, 0), 255);      // the dot's place in this frame
+        EXPECT_LE(pixel(2 * f - 1, 0), 1);    // black just left of it (under the player's own faint image)
+        EXPECT_EQ(image->rgba[3], 255);       // the opaque background
+    }
+    auto sheet = Engine::DecodePng(TestSupport::AsBytes(TestSupport::ReadFile(dir / "sheet.png")));
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->width, 40);  // three frames in a grid of two columns and two rows
+    EXPECT_EQ(sheet->height, 20);
+}
+
+TEST_F(SvgaTool, RenderRefusesBadInputWithOneLine) {
+    auto good = TestSupport::MakeMovie(20, 10, 25, 2);
+    TestSupport::AddImage(good, "dot", TestSupport::SolidImage(2, 2, {0, 255, 0, 255}));
+    TestSupport::AddFrame(TestSupport::AddSprite(good, "dot"), 1, nullptr);
+    const std::string goodFile = WriteMovie("good.svga", good);
+    auto missingKey = good;
+    TestSupport::AddSprite(missingKey, "lost");
+    Svga::MovieEntity noParams;
+    TestSupport::AddSprite(noParams, "x");
+    TestSupport::WriteFile(dir / "text.svga", "not a movie");
+    struct Case {
+        std::vector<std::string> args;
+        std::string words;
+    };
+    const Case cases[] = {
+        {{dir / "text.svga"}, "SVGA inflate failed"},
+        {{WriteMovie("lost.svga", missingKey)}, "no image under the key \"lost\""},
+        {{WriteMovie("bare.svga", noParams)}, "no params"},
+        {{goodFile, "--frames", "1-5"}, "outside the movie's frames 0-1"},
+        {{goodFile, "--frames", "two"}, "--frames takes"},
+        {{goodFile, "--background", "red"}, "--background takes RRGGBBAA"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        std::vector<std::string> args = {"svga", "render"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"-o", dir / "out"});
+        auto out = Run(args);
+        EXPECT_EQ(out.status, 1);
+        EXPECT_EQ(std::count(out.errors.begin(), out.errors.end(), '\n'), 1) << out.errors;
+        EXPECT_NE(out.errors.find("tarvex svga render: "), std::string::npos) << out.errors;
+        EXPECT_NE(out.errors.find(c.words), std::string::npos) << out.errors;
+    }
+}
+
+TEST_F(SvgaTool, TheSampleMovieRenders) {
+    auto made = Run({"svga", "sample", dir / "sample.svga"});
+    ASSERT_EQ(made.status, 0) << made.errors;
+    auto out = Run({"svga", "render", dir / "sample.svga", "-o", dir / "frames"});
+    ASSERT_EQ(out.status, 0) << out.errors;
+    EXPECT_TRUE(std::filesystem::exists(dir / "frames/frame_0024.png"));
+}
+
 TEST_F(SvgaTool, BadFilesGiveOneErrorLineAndStatusOne) {
     TestSupport::WriteFile(dir / "text.svga", "this is not a movie at all");
     TestSupport::WriteFile(dir / "notmessage.svga", TestSupport::CompressMovieBytes("\xff\xff\xff"));
+    // A version text that is not UTF-8: field 1, length 1, byte 0xff.
+    TestSupport::WriteFile(dir / "notutf8.svga", TestSupport::CompressMovieBytes(std::string("\x0a\x01\xff", 3)));
     struct Case {
         std::string file;
         std::string words;
@@ -91,6 +166,7 @@ TEST_F(SvgaTool, BadFilesGiveOneErrorLineAndStatusOne) {
         {dir / "missing.svga", "cannot open"},
         {dir / "text.svga", "SVGA inflate failed"},
         {dir / "notmessage.svga", "SVGA parse failed"},
+        {dir / "notutf8.svga", "SVGA parse failed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
