@@ -33,10 +33,8 @@ void SvgaPlayer::Awake() {
 void SvgaPlayer::OnDestroy() {
     if (SpriteImages) DestroySpritesDic();
     // The images go with the player's object; their material copies go with them.
-    for (const auto& feeder : _subSpritesList) {
-        if (!feeder) continue;
-        if (auto image = feeder->GetComponent<Engine::UI::Image>()) Engine::Destroy(image->ownMaterial());
-    }
+    for (const auto& image : _viewImages)
+        if (image) Engine::Destroy(image->ownMaterial());
 }
 
 const google::protobuf::Map<std::string, std::string>* SvgaPlayer::Images() const {
@@ -81,11 +79,12 @@ void SvgaPlayer::GetMovieEntity() {
 }
 
 void SvgaPlayer::DestroyView() {
-    for (const auto& feeder : _subSpritesList) {
-        if (!feeder) continue;
-        if (auto image = feeder->GetComponent<Engine::UI::Image>()) Engine::DestroyImmediate(image->ownMaterial());
-        Engine::DestroyImmediate(feeder->gameObject());
+    for (const auto& image : _viewImages) {
+        if (!image) continue;
+        Engine::DestroyImmediate(image->ownMaterial());
+        Engine::DestroyImmediate(image->gameObject());
     }
+    _viewImages.clear();
     _subSpritesList.clear();
 }
 
@@ -130,6 +129,7 @@ void SvgaPlayer::InitialView() {
     for (const SpriteEntity& entity : *sprites) {
         auto object = Engine::GameObject::Create(entity.imagekey());
         auto image = object->AddComponent<Engine::UI::Image>();
+        _viewImages.push_back(image);
         image->SetMaterial(Engine::Material::CreateCopy(*m));
         auto feeder = object->AddComponent<ShaderPropertyController>();
         object->transform()->SetParent(own, true);

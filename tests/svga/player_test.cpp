@@ -318,6 +318,13 @@ TEST_F(PlayerTest, AMissingImageKeyFailsAtThatSprite) {
     auto* failed = playerObject->transform()->GetChild(1)->gameObject();
     EXPECT_EQ(failed->name(), "nowhere");
     EXPECT_FALSE(failed->GetComponent<Engine::UI::Image>()->sprite());
+    // The next load leaves nothing of it, its material copy included.
+    Ref<Engine::GameObject> failedHandle(failed);
+    const auto failedMaterial = failed->GetComponent<Engine::UI::Image>()->ownMaterial();
+    Load(CountingMovie(2, {"b"}));
+    EXPECT_FALSE(failedHandle);
+    EXPECT_FALSE(failedMaterial);
+    EXPECT_EQ(playerObject->transform()->childCount(), 1u);
 }
 
 TEST_F(PlayerTest, APlayerThatCannotBuildAViewFailsBeforeAnythingChanges) {

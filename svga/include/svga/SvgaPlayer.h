@@ -31,7 +31,7 @@
 // params fails at the view, after the new images were decoded and the earlier view removed; a
 // sprite whose image key is missing fails at that sprite (the sprites before it keep their
 // images and feeders; the failing sprite's object stays, without a sprite and not in the
-// feeder list). The player logs nothing of its own.
+// feeder list; a later load removes it with the rest). The player logs nothing of its own.
 //
 // Main thread only; the engine resumes the step routine there, between frames.
 
@@ -118,6 +118,9 @@ private:
     std::shared_ptr<Svga::MovieEntity> MovieEntity;
     std::optional<std::unordered_map<std::string, Engine::Ref<Engine::Sprite>>> SpriteImages;
     std::vector<Engine::Ref<ShaderPropertyController>> _subSpritesList;
+    // Every image made for the view, the one of a sprite whose load failed included, so that a
+    // reload leaves nothing of the earlier view and each material copy goes with its image.
+    std::vector<Engine::Ref<Engine::UI::Image>> _viewImages;
     int _currentFrame = 0;
     int PlayedCount = 0;
     int LoopCount = 0;
