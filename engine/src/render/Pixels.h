@@ -1,10 +1,8 @@
 #pragma once
-// Pixel conversions of the software renderer: straight RGBA8 to premultiplied pixels in the
-// renderer's memory order (bytes r, g, b, a) and back, and pixman's name of that format.
+// Pixel conversions of the software renderer: straight RGBA8 to its premultiplied pixels and
+// back, and pixman's name of their format.
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 
 #include <pixman.h>
 
@@ -12,15 +10,13 @@
 
 namespace Engine::detail {
 
-// The pixman format whose 32-bit pixels hold the bytes r, g, b, a in memory.
-inline constexpr pixman_format_code_t kPixelFormat =
-    std::endian::native == std::endian::little ? PIXMAN_a8b8g8r8 : PIXMAN_r8g8b8a8;
+// The pixman format of the renderer's pixels: 32-bit values with alpha in the top byte, then
+// red, green and blue (the format pixman has its fastest paths for).
+inline constexpr pixman_format_code_t kPixelFormat = PIXMAN_a8r8g8b8;
 
 inline std::uint32_t PackBytes(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
-    const std::uint8_t bytes[4] = {r, g, b, a};
-    std::uint32_t pixel;
-    std::memcpy(&pixel, bytes, 4);
-    return pixel;
+    return static_cast<std::uint32_t>(a) << 24 | static_cast<std::uint32_t>(r) << 16 |
+           static_cast<std::uint32_t>(g) << 8 | b;
 }
 
 inline std::uint8_t Premultiplied(std::uint8_t c, std::uint8_t a) {
@@ -32,12 +28,11 @@ inline std::uint32_t Premultiply(std::uint8_t r, std::uint8_t g, std::uint8_t b,
 }
 
 inline Color32 Unpremultiply(std::uint32_t pixel) {
-    std::uint8_t p[4];
-    std::memcpy(p, &pixel, 4);
-    const unsigned a = p[3];
+    const unsigned a = pixel >> 24;
     if (a == 0) return {0, 0, 0, 0};
     auto straight = [a](unsigned c) { return static_cast<std::uint8_t>(c >= a ? 255 : (c * 255 + a / 2) / a); };
-    return {straight(p[0]), straight(p[1]), straight(p[2]), p[3]};
+    return {straight((pixel >> 16) & 0xff), straight((pixel >> 8) & 0xff), straight(pixel & 0xff),
+            static_cast<std::uint8_t>(a)};
 }
 
 inline std::uint8_t ToByte(float v) {

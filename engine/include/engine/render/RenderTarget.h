@@ -1,6 +1,7 @@
 #pragma once
-// A picture being drawn by the software renderer: RGBA8 with premultiplied alpha, rows from the
-// top down (bytes r, g, b, a in memory), kept between frames so drawing allocates nothing.
+// A picture being drawn by the software renderer: premultiplied 32-bit pixels (alpha in the top
+// byte, then red, green, blue), rows from the top down, kept between frames so drawing
+// allocates nothing. GetPixel and ToImage give straight RGBA8.
 // Main thread only, like the renderer.
 
 #include <cstdint>
@@ -18,7 +19,7 @@ public:
 
     int width() const noexcept { return _width; }
     int height() const noexcept { return _height; }
-    // Premultiplied pixels, width * height of them, row after row from the top.
+    // Premultiplied pixels (0xAARRGGBB), width * height of them, row after row from the top.
     const std::vector<std::uint32_t>& pixels() const noexcept { return _pixels; }
     std::vector<std::uint32_t>& pixels() noexcept { return _pixels; }
 
