@@ -6,6 +6,7 @@
 #include "ContentCommand.h"
 #include "LoadCommand.h"
 #include "ServeCommand.h"
+#include "SvgaCommand.h"
 #include "UpdateCommand.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     Tarvex::Tool::AddContentCommand(app);
     Tarvex::Tool::AddServeCommand(app);
     Tarvex::Tool::AddUpdateCommand(app);
+    Tarvex::Tool::AddSvgaCommand(app);
     CLI11_PARSE(app, argc, argv);
     if (argc == 1) {
         std::fputs(app.help().c_str(), stdout);
