@@ -263,10 +263,11 @@ TEST_F(UpdateLists, PartTableReadsItsFileAndLogsBadRows) {
     bool ended = false;
     NUpdate::CheckUpdatePart([&] { ended = true; });
     ASSERT_TRUE(NUpdate::VerParts) << "the table is there at once";
-    EXPECT_EQ(NUpdate::VerParts->Count(), 0u);
+    EXPECT_EQ(NUpdate::VerParts.Get()->Count(), 0u);
     ASSERT_TRUE(FramesUntil([&] { return ended; }));
     Strings rows;
-    for (const auto& [name, done] : NUpdate::VerParts->_data) rows.push_back(name + "=" + (done ? "1" : "0"));
+    const auto table = NUpdate::VerParts.Get();
+    for (const auto& [name, done] : table->_data) rows.push_back(name + "=" + (done ? "1" : "0"));
     EXPECT_EQ(rows, (Strings{"a=1", "d=0", "e=1"}));
     EXPECT_EQ(log->Texts(Engine::LogLevel::Error),
               (Strings{"更新信息解析错误:b:maybe", "更新信息解析错误:a:False", "更新信息解析错误:c"}));
@@ -276,7 +277,7 @@ TEST_F(UpdateLists, PartTableReadsItsFileAndLogsBadRows) {
     ended = false;
     NUpdate::CheckUpdatePart([&] { ended = true; });
     ASSERT_TRUE(FramesUntil([&] { return ended; }));
-    EXPECT_TRUE(NUpdate::VerParts->ContainsKey("packaged"));
+    EXPECT_TRUE(NUpdate::VerParts.Get()->ContainsKey("packaged"));
 }
 
 TEST_F(UpdateLists, PartTableRules) {
@@ -285,18 +286,18 @@ TEST_F(UpdateLists, PartTableRules) {
     NUpdate::VerParts.emplace();
     EXPECT_TRUE(NUpdate::IsUpdateEnd({})) << "an empty table is complete";
     EXPECT_TRUE(NUpdate::IsUpdateEnd({"x"})) << "a name the table lacks counts as complete";
-    NUpdate::VerParts->Add("x", false);
+    NUpdate::VerParts.With([](auto& table) { table->Add("x", false); });
     EXPECT_FALSE(NUpdate::IsUpdateEnd({"x"}));
     EXPECT_FALSE(NUpdate::IsUpdateEnd({}));
     EXPECT_TRUE(NUpdate::IsUpdateEnd({"y"}));
 
     NUpdate::VerParts.emplace();
-    NUpdate::VerParts->Add("b", false);
+    NUpdate::VerParts.With([](auto& table) { table->Add("b", false); });
     NUpdate::UpdatePartEnd({"a"});
     EXPECT_EQ(TestSupport::ReadFile(Persistent("verPart.txt")), "b:False\r\na:True");
 
     NUpdate::VerParts.emplace();
-    NUpdate::VerParts->Add("a", true);
+    NUpdate::VerParts.With([](auto& table) { table->Add("a", true); });
     NUpdate::SetAndSaveUpdatePartInfo("a:True\r\n\r\nc");
     EXPECT_EQ(TestSupport::ReadFile(Persistent("verPart.txt")), "a:False\r\nc:False");
     EXPECT_FALSE(NUpdate::IsUpdateEnd({"a"}));

@@ -487,7 +487,7 @@ TEST_F(UpdateRun, BeforePlayFetchesTheSixFilesThenInPlayTheRest) {
         EXPECT_EQ(uris[i], "/4.1.0/" + Essential[i].path) << "the play-time layout, in the essential order";
         EXPECT_EQ(TestSupport::ReadFile(Persistent(Essential[i].path)), Essential[i].body);
     }
-    EXPECT_TRUE(fs::exists(Download(Essential[0].path))) << "the download folder stays";
+    EXPECT_FALSE(fs::exists(Download(Essential[0].path))) << "moved into place, not copied";
     EXPECT_FALSE(fs::exists(Persistent("verDataNew.bytes")));
     EXPECT_FALSE(fs::exists(Persistent(others[0].path)));
 
