@@ -24,10 +24,16 @@ int main(int argc, char** argv) {
     Tarvex::Tool::AddContentCommand(app);
     Tarvex::Tool::AddServeCommand(app);
     Tarvex::Tool::AddUpdateCommand(app);
+    app.failure_message([](const CLI::App* command, const CLI::Error& e) {
+        return "tarvex" + (command->get_parent() ? " " + command->get_name() : std::string()) + ": " + e.what() + "\n";
+    });
     try {
         app.parse(argc, argv);
+    } catch (const CLI::RuntimeError& e) {
+        return e.get_exit_code();  // a status a command chose, its line already printed
     } catch (const CLI::ParseError& e) {
-        return app.exit(e);
+        // --help and --version, or options that do not parse: bad input.
+        return app.exit(e) == 0 ? 0 : 1;
     } catch (const std::exception& e) {
         // What a command met and did not turn into a status of its own: one line, status 1.
         std::string message = e.what();
