@@ -111,7 +111,7 @@ void NormalUpdate(const fs::path& work, int files, size_t size) {
     WriteFile(work / "curl.cfg", config);
 
     double ours = 1e100, curl = 1e100, endStep = 0;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 5; ++round) {
         fs::remove_all(work / "client");
         fs::create_directories(work / "client/StreamingAssets");
         double toEnd = 0, total = 0;

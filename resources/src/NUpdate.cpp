@@ -233,14 +233,19 @@ void NUpdateNormal::Start() {
     const std::string downloadDir = NUpdate::GetDownloadDir();
     const std::string& persistent = NDir::Sys_persistentDataPath;
     _inPlace.assign(_lists->_data.size(), false);
+    // Without a download folder no earlier run left anything to find: no file is looked at.
+    std::error_code ignored;
+    const bool earlierRun = fs::is_directory(downloadDir, ignored);
     for (size_t i = 0; i < _lists->_data.size(); ++i) {
         const NUpdateDataItem& item = _lists->_data[i];
         const std::string temp = downloadDir + item.Path;
-        if (!NUpdate::FileIsChanged(temp, item)) continue;  // complete in the download folder
-        // Moved into place by an install step that did not get to write the installed list.
-        if (!NUpdate::FileIsChanged(persistent + item.Path, item)) {
-            _inPlace[i] = true;
-            continue;
+        if (earlierRun) {
+            if (!NUpdate::FileIsChanged(temp, item)) continue;  // complete in the download folder
+            // Moved into place by an install step that did not get to write the installed list.
+            if (!NUpdate::FileIsChanged(persistent + item.Path, item)) {
+                _inPlace[i] = true;
+                continue;
+            }
         }
         web->Add(_lists->_verUrl + item.URL(), temp, item.Size, item.Key);
     }
@@ -271,10 +276,12 @@ void NUpdateNormal::UpdateEnd() {
         const std::string downloadDir = NUpdate::GetDownloadDir();
         const std::string persistent = NDir::Sys_persistentDataPath;
         const auto& rows = _lists->_data;
+        std::vector<bool> moved = _inPlace;
+        detail::MoveNewFolders(rows, moved, downloadDir, persistent);
         const std::string count = std::to_string(rows.size());
         for (size_t i = 0; i < rows.size(); ++i) {
             if (_stopped) return;  // disposed: a new run finishes the step
-            if (!_inPlace[i]) detail::MoveIntoPlace(downloadDir + rows[i].Path, persistent + rows[i].Path);
+            if (!moved[i]) detail::MoveIntoPlace(downloadDir + rows[i].Path, persistent + rows[i].Path);
             if (i % 8 == 0) NUpdate::OnMsg("sys@8", std::to_string(i) + "/" + count);
         }
         NUpdate::OnMsg("sys@8", "");

@@ -1,5 +1,6 @@
 #include "UpdateFiles.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -7,7 +8,10 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "engine/services/Log.h"
 #include "resources/NWeb1.h"
@@ -37,6 +41,51 @@ void MoveIntoPlace(const std::string& from, const std::string& target) {
         error = errno;
     }
     throw IOError("cannot move '" + from + "' to '" + target + "': " + std::strerror(error));
+}
+
+void MoveNewFolders(const std::vector<NUpdateDataItem>& rows, std::vector<bool>& moved, const std::string& downloadDir,
+                    const std::string& persistentDir) {
+    // The rows still to move, by their folder below the content root.
+    std::unordered_map<std::string_view, std::vector<size_t>> byFolder;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (moved[i]) continue;
+        std::string_view path = rows[i].Path;
+        const size_t slash = path.rfind('/');
+        if (slash == std::string_view::npos || path.find('\\') != std::string_view::npos) continue;
+        byFolder[path.substr(0, slash)].push_back(i);
+    }
+    for (const auto& [folder, members] : byFolder) {
+        const std::string from = downloadDir + std::string(folder);
+        const std::string target = persistentDir + std::string(folder);
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) == 0 || errno != ENOENT) continue;
+        // Every entry a regular file of these rows: nothing else may go along.
+        std::unordered_set<std::string_view> names;
+        for (size_t i : members) names.insert(std::string_view(rows[i].Path).substr(folder.size() + 1));
+        DIR* dir = ::opendir(from.c_str());
+        if (!dir) continue;
+        size_t seen = 0;
+        bool only = true;
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            unsigned char type = entry->d_type;
+            if (type == DT_UNKNOWN) {
+                struct stat es {};
+                type = ::lstat((from + "/" + std::string(name)).c_str(), &es) == 0 && S_ISREG(es.st_mode) ? DT_REG : DT_DIR;
+            }
+            if (type != DT_REG || !names.contains(name)) {
+                only = false;
+                break;
+            }
+            ++seen;
+        }
+        ::closedir(dir);
+        if (!only || seen != names.size()) continue;
+        ZDirectory::CreateDir(target, true);  // its parent
+        if (std::rename(from.c_str(), target.c_str()) != 0) continue;  // file by file, then
+        for (size_t i : members) moved[i] = true;
+    }
 }
 
 void JoinOrDetach(std::thread& t) {

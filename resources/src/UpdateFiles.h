@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/net/HttpClient.h"
 #include "resources/NUpdateDataItem.h"
@@ -32,6 +33,14 @@ std::optional<std::string> FileMismatch(const std::string& path, std::int32_t si
 // copies it replaces it does not flush the file to disk first: a process that dies never
 // leaves a torn target, a power cut may. Throws IOError.
 void MoveIntoPlace(const std::string& from, const std::string& target);
+
+// Moves whole folders where it can: a folder of the download folder that holds nothing but
+// files of rows still to move (moved[i] false), none of them in a subfolder, and whose target
+// folder does not exist yet, is renamed into place in one step (the common case of a first
+// update: thousands of new files in a new folder). Marks the rows it moved. What it leaves is
+// moved file by file. Throws IOError.
+void MoveNewFolders(const std::vector<NUpdateDataItem>& rows, std::vector<bool>& moved, const std::string& downloadDir,
+                    const std::string& persistentDir);
 
 // Joins a strategy's thread, or lets it end by itself when the call comes from that thread.
 void JoinOrDetach(std::thread& t);

@@ -280,6 +280,7 @@ TEST_F(UpdateRun, NormalUpdateEndToEnd) {
     TestSupport::WriteFile(serverRoot / "evil.txt", "x");
     UpdateTest::WriteList(Streaming("verData.bytes"), List({same1, {"a", "ab/changed.ab", "shipped"}}));
     UpdateTest::WriteList(Persistent("verDataNew.bytes"), List({{"a", "ab/changed.ab", "installed"}, same2}));
+    TestSupport::WriteFile(Persistent("ab/changed.ab"), "installed");  // replaced in its folder
     TestSupport::WriteFile(Persistent("verPart.txt"), "a:True\r\nb:True");
 
     Prepare(Nginx().Url(), "1.0.5", list);
@@ -471,22 +472,28 @@ TEST_F(UpdateRun, ADownloadFolderLeftAfterTheLastWriteGoesOnTheNextRun) {
 // What a killed run left in the download folder is never installed: only this update's rows,
 // each checked, reach the persistent folder.
 TEST_F(UpdateRun, OnlyThisUpdatesCheckedFilesAreInstalled) {
-    const File shipped{"a", "cfg/kept.txt", "the good shipped copy"}, fresh{"a", "cfg/new.txt", "new"};
+    const File shipped{"a", "cfg/kept.txt", "the good shipped copy"}, fresh{"a", "cfg/new.txt", "new"},
+        alone{"a", "whole/alone.txt", "moved with its new folder"}, nested{"a", "fresh/f.txt", "beside a torn folder"};
     UpdateTest::WriteList(Streaming("verData.bytes"), List({shipped}));
     TestSupport::WriteFile(Streaming(shipped.path), shipped.body);
-    const std::string list = Publish("3.4.0", {shipped, fresh});
-    // Torn files of an earlier, killed update to another version.
+    const std::string list = Publish("3.4.0", {shipped, fresh, alone, nested});
+    // Torn files of an earlier, killed update to another version: beside a row's file, in a
+    // folder of their own, and in a folder below a new folder of this update.
     TestSupport::WriteFile(Download(shipped.path), "the go");
     TestSupport::WriteFile(Download("ab/elsewhere.ab"), "tor");
+    TestSupport::WriteFile(Download("fresh/deeper/torn.bin"), "t");
     Prepare(Nginx().Url(), "3.4.0", list);
-    ASSERT_EQ(NUpdate::_data->_data.size(), 1u) << "the shipped row is not fetched";
+    ASSERT_EQ(NUpdate::_data->_data.size(), 3u) << "the shipped row is not fetched";
     StartNormal({"a"});
     ASSERT_TRUE(PumpUntil([&] { return ended; }));
     EXPECT_EQ(TestSupport::ReadFile(Persistent(fresh.path)), fresh.body);
+    EXPECT_EQ(TestSupport::ReadFile(Persistent(alone.path)), alone.body);
+    EXPECT_EQ(TestSupport::ReadFile(Persistent(nested.path)), nested.body);
     EXPECT_FALSE(fs::exists(Persistent(shipped.path))) << "a torn copy would shadow the shipped one";
     EXPECT_FALSE(fs::exists(Persistent("ab/elsewhere.ab")));
+    EXPECT_FALSE(fs::exists(Persistent("fresh/deeper")));
     EXPECT_FALSE(fs::exists(Persistent("download0")));
-    EXPECT_TRUE(Has("sys@8 0/1"));
+    EXPECT_TRUE(Has("sys@8 0/3"));
 }
 
 // A body longer than its row is cut at once, whether its length is announced or not, and the

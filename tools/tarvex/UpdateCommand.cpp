@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -12,8 +13,8 @@
 #include <optional>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
-#include <thread>
 
 #include "engine/core/Application.h"
 #include "engine/core/Frame.h"
@@ -62,19 +63,26 @@ std::string FetchList(const std::string& url, const fs::path& scratch) {
     }
     Engine::HttpClient client;
     client.SetMaxBytes(MaxListBytes);
-    std::atomic<bool> done{false};
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
     Engine::HttpResult result;
     client.OnCompleted = [&](const Engine::HttpResult& r) {
+        std::lock_guard lock(mutex);
         result = r;
         done = true;
+        ended.notify_all();
     };
     client.DownloadFileAsync(url, scratch);
-    while (!done) {
-        if (interrupted) {
+    {
+        // Woken by the end; a signal cannot wake it, so it looks at the flag now and then.
+        std::unique_lock lock(mutex);
+        while (!ended.wait_for(lock, std::chrono::milliseconds(50), [&] { return done; })) {
+            if (!interrupted) continue;
+            lock.unlock();
             client.Cancel();
             throw InterruptedError();
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (!result.ok) throw std::runtime_error("cannot fetch " + url + ": " + result.error);
     auto bytes = QX::ZFile::GetFileBytes(scratch.string());
@@ -221,7 +229,7 @@ int Run(const UpdateOptions& o) {
     std::cout << "update " << o.version << " from " << server << ": " << data->_data.size() << " files to fetch ("
               << o.strategy << ")" << std::endl;
     if (auto running = StartStrategy(o, parts)) {
-        Engine::RunRealtime(100, [&] {
+        Engine::RunRealtime(500, [&] {
             VR::NThread::Update();
             progress.Show(running->progress());
             return ended || failed || interrupted || !running->running();
