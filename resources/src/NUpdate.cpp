@@ -211,7 +211,7 @@ void NUpdateNormal::Init() {
     if (!lists) return;
     for (const auto& item : lists->_data) _sizeT = detail::Add32(_sizeT, item.Size);
     _nT = static_cast<std::int32_t>(lists->_data.size());
-    if (_nT == 0) {
+    if (_nT == 0 && lists->_dataLocalNew) {  // the fetch list worked out, and empty
         // Everything is installed and recorded: a download folder still there is what an install
         // step cut short after its last write left, and nothing would ever delete it.
         NDir::Init();

@@ -455,6 +455,36 @@ TEST_P(CutEndSteps, AreFinishedByTheNextRun) {
 INSTANTIATE_TEST_SUITE_P(Writes, CutEndSteps, ::testing::Values("verID.txt", "verDataNew.bytes"),
                          [](const auto& info) { return std::string(info.param) == "verID.txt" ? "versionMark" : "installedList"; });
 
+// The in-play update's end step cut short: the next in-play run records the files it finds
+// in place without fetching them, and writes what the cut step did not.
+TEST_F(UpdateRun, AnInPlayEndStepCutShortIsFinishedWithoutFetchingAgain) {
+    const std::vector<File> files = {{"a", "p/x.bin", "xx"}, {"a", "p/y.bin", "yy"}};
+    const std::string list = Publish("3.5.0", files);
+    TestSupport::WriteFile(Persistent("verID.txt/in-the-way"), "");
+    Prepare(Nginx().Url(), "3.5.0", list);
+    NUpdateInPlay::UpdateParts = {"a"};
+    NUpdateInPlay::Start();
+    ASSERT_TRUE(PumpUntil([] { return !NUpdateInPlay::IsRunning(); }));
+    EXPECT_TRUE(log->AnyContaining(Engine::LogLevel::Error, "NUpdate: the install step failed: "));
+    EXPECT_FALSE(fs::exists(Persistent("verDataNew.bytes"))) << "the installed list comes last";
+    fs::remove_all(Persistent("verID.txt"));
+    NUpdateInPlay::Dispose();
+
+    Prepare(Nginx().Url(), "3.5.0", list);
+    ASSERT_EQ(NUpdate::_data->_data.size(), files.size()) << "still to do";
+    NUpdateInPlay::Start();
+    ASSERT_TRUE(PumpUntil([&] { return log->Contains(Engine::LogLevel::Info, "====》动态更新完成。"); }));
+    for (const auto& f : files) {
+        NL_Info e;
+        e._path = f.path;
+        EXPECT_TRUE(NUpdateInPlay::IsLoaded(e)) << f.path;
+    }
+    EXPECT_EQ(Nginx().AccessLog().size(), files.size()) << "nothing fetched again";
+    EXPECT_EQ(TestSupport::ReadFile(Persistent("verID.txt")), "3.5.0");
+    EXPECT_EQ(UpdateTest::ReadList(Persistent("verDataNew.bytes")), List(files));
+    EXPECT_FALSE(fs::exists(Persistent("download0")));
+}
+
 TEST_F(UpdateRun, ADownloadFolderLeftAfterTheLastWriteGoesOnTheNextRun) {
     const std::vector<File> files = {{"a", "ab/x.ab", "xx"}};
     const std::string list = Publish("3.3.0", files);
