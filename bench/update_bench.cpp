@@ -1,7 +1,9 @@
 // The content update against the plainest tools that do the same job, in one run:
-//   (a) a normal update of 1 000 files of 16 KiB from nginx (tarvex update: downloads, MD5
-//       checks, install) against one curl process fetching the same 1 000 URLs one after
-//       another; time-to-done ratio ours/curl (goal 1/0.8 = 1.25 at most);
+//   (a) a normal update from nginx (tarvex update: list fetches, downloads, MD5 checks,
+//       install, end step) of 1 000 files of 16 KiB and of 20 000 files of 512 bytes, against
+//       one curl process fetching the same URLs one after another; time-to-done ratio
+//       ours/curl (goal 1.25 at most), and the share of the end step (from the first install
+//       message to the exit; goal a tenth of the whole at most);
 //   (b) GetUpdateDatas over remote and installed lists of 100 000 rows against splitting the
 //       same texts into an std::unordered_map; time ratio (goal within 2);
 //   (c) the peak resident memory of tarvex update of one 1 GiB file (goal under 64 MiB).
@@ -17,6 +19,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -78,34 +81,58 @@ ContentSet MakeSet(const fs::path& root, int files, size_t size) {
     return set;
 }
 
-void NormalUpdate(const fs::path& work) {
-    constexpr int files = 1000;
-    auto set = MakeSet(work / "server", files, 16 * 1024);
+// Runs a command through the shell with its standard output read line by line: the seconds
+// from the start to the first line that begins with prefix (or to the end when none does), and
+// to the end. Exit status or -1.
+int RunTimed(const std::string& command, const std::string& prefix, double& toPrefix, double& total) {
+    const auto start = Clock::now();
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    toPrefix = -1;
+    char line[4096];
+    while (std::fgets(line, sizeof line, pipe))
+        if (toPrefix < 0 && std::string_view(line).starts_with(prefix)) toPrefix = Seconds(start);
+    const int status = pclose(pipe);
+    total = Seconds(start);
+    if (toPrefix < 0) toPrefix = total;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void NormalUpdate(const fs::path& work, int files, size_t size) {
+    fs::remove_all(work / "server");
+    auto set = MakeSet(work / "server", files, size);
     TestSupport::NginxServer nginx(set.root);
     const std::string client = (work / "client").string();
 
-    double ours = 1e100, curl = 1e100;
-    for (int round = 0; round < 3; ++round) {
+    std::string config;
+    for (int i = 0; i < files; ++i)
+        config += "url = \"" + nginx.Url("2.0.0/base/ab/f" + std::to_string(i) + ".ab") + "\"\noutput = \"" +
+                  (work / "curl" / ("f" + std::to_string(i) + ".ab")).string() + "\"\n";
+    WriteFile(work / "curl.cfg", config);
+
+    double ours = 1e100, curl = 1e100, endStep = 0;
+    for (int round = 0; round < 5; ++round) {
         fs::remove_all(work / "client");
         fs::create_directories(work / "client/StreamingAssets");
-        auto start = Clock::now();
-        const int status = Run(std::string(TARVEX_TOOL) + " update --server " + nginx.Url() + " --version 2.0.0 --persistent " +
-                               client + "/PersistentData --streaming " + client + "/StreamingAssets >/dev/null 2>&1");
-        ours = std::min(ours, Seconds(start));
+        double toEnd = 0, total = 0;
+        const int status = RunTimed(std::string(TARVEX_TOOL) + " update --server " + nginx.Url() +
+                                        " --version 2.0.0 --persistent " + client + "/PersistentData --streaming " +
+                                        client + "/StreamingAssets 2>/dev/null",
+                                    "message sys@8", toEnd, total);
         if (status != 0) std::printf("tarvex update failed (%d)\n", status);
+        if (total < ours) {
+            ours = total;
+            endStep = total - toEnd;
+        }
 
-        std::string config;
         fs::remove_all(work / "curl");
-        for (int i = 0; i < files; ++i)
-            config += "url = \"" + nginx.Url("2.0.0/base/ab/f" + std::to_string(i) + ".ab") + "\"\noutput = \"" +
-                      (work / "curl" / ("f" + std::to_string(i) + ".ab")).string() + "\"\n";
-        WriteFile(work / "curl.cfg", config);
-        start = Clock::now();
+        const auto start = Clock::now();
         Run("curl -s --create-dirs -K " + (work / "curl.cfg").string());
         curl = std::min(curl, Seconds(start));
     }
-    std::printf("normal update: %d files of 16 KiB, tarvex update %.0f ms, curl %.0f ms, ratio ours/curl time = %.2f (goal <= 1.25)\n",
-                files, ours * 1e3, curl * 1e3, ours / curl);
+    std::printf("normal update: %d files of %zu bytes, tarvex update %.0f ms (end step %.0f ms, %.2f of it), curl %.0f ms, "
+                "ratio ours/curl time = %.2f (goal <= 1.25; end step <= 0.10)\n",
+                files, size, ours * 1e3, endStep * 1e3, endStep / ours, curl * 1e3, ours / curl);
 }
 
 void CompareLists(const fs::path& work) {
@@ -190,7 +217,8 @@ int main() {
     // First, while this process is still small: the kernel counts the memory of the process that
     // starts a program into that program's peak, so a big bench process would hide the figure.
     if (!getenv("TARVEX_BENCH_QUICK")) BigFile(work);
-    NormalUpdate(work);
+    NormalUpdate(work, 1000, 16 * 1024);
+    NormalUpdate(work, 20000, 512);
     CompareLists(work);
     fs::remove_all(work);
 }

@@ -50,10 +50,27 @@ std::vector<std::string_view> Cells(std::string_view row, char c) {
     }
 }
 
-Dict<std::string, bool>& RequireParts() {
-    if (!NUpdate::VerParts)
-        throw std::logic_error("NUpdate: the part table has not been read; CheckUpdatePart comes first");
-    return *NUpdate::VerParts;
+Dict<std::string, bool>& RequireParts(std::optional<Dict<std::string, bool>>& table) {
+    if (!table) throw std::logic_error("NUpdate: the part table has not been read; CheckUpdatePart comes first");
+    return *table;
+}
+
+// Saves the table, under its lock.
+void SaveParts(const Dict<std::string, bool>& table) {
+    std::vector<std::string> rows;
+    rows.reserve(table.Count());
+    for (const auto& [name, done] : table._data) rows.push_back(name + ":" + (done ? "True" : "False"));
+    ZTextFile::Write(NDir::Sys_persistentDataPath + "verPart.txt", ZList::ListToString(rows, "\r\n"));
+}
+
+// Posts a call of the callback in slot to the main thread when it is set now; the call uses the
+// callback as it is set then, with the values given now.
+template <class... Params, class... Values>
+void Post(detail::Guarded<std::function<void(Params...)>>& slot, Values&&... values) {
+    if (!slot) return;
+    VR::NThread::RunOnMainThread([&slot, ... values = std::decay_t<Values>(std::forward<Values>(values))] {
+        if (auto call = slot.Get()) call(values...);
+    });
 }
 
 }  // namespace
@@ -67,16 +84,18 @@ void NUpdate::Init(const std::string&) {
 }
 
 void NUpdate::Dispose() {
-    {
-        std::lock_guard lock(_callbackLock);
-        _onEnd = nullptr;
-        _onTip = nullptr;
-        _onMsg = nullptr;
-    }
-    if (auto normal = std::exchange(_updateNormal, nullptr)) normal->Dispose();
-    if (auto before = std::exchange(_updateInPlayBefore, nullptr)) before->Dispose();
+    SetCallbacks(nullptr, nullptr, nullptr);
+    if (auto normal = _updateNormal.Exchange(nullptr)) normal->Dispose();
+    if (auto before = _updateInPlayBefore.Exchange(nullptr)) before->Dispose();
     NUpdateInPlay::Dispose();
     IsInited = false;
+}
+
+void NUpdate::SetCallbacks(std::function<void(const std::string&, const std::string&)> onMsg,
+                           std::function<void(const std::string&)> onTip, std::function<void()> onEnd) {
+    _onMsg = std::move(onMsg);
+    _onTip = std::move(onTip);
+    _onEnd = std::move(onEnd);
 }
 
 std::string NUpdate::GetDownloadDir() { return NDir::Sys_persistentDataPath + "download0/"; }
@@ -89,53 +108,12 @@ void NUpdate::DeleteDir(const std::string& path) {
 }
 
 bool NUpdate::FileIsChanged(const std::string& path, const NUpdateDataItem& d) {
-    return FileMismatch(path, d.Size, d.Key).has_value();
+    return detail::FileMismatch(path, d.Size, d.Key).has_value();
 }
 
-void NUpdate::OnEnd() {
-    {
-        std::lock_guard lock(_callbackLock);
-        if (!_onEnd) return;
-    }
-    VR::NThread::RunOnMainThread([] {
-        std::function<void()> call;
-        {
-            std::lock_guard lock(_callbackLock);
-            call = _onEnd;
-        }
-        if (call) call();
-    });
-}
-
-void NUpdate::OnMsg(const std::string& e, const std::string& arg) {
-    {
-        std::lock_guard lock(_callbackLock);
-        if (!_onMsg) return;
-    }
-    VR::NThread::RunOnMainThread([e, arg] {
-        std::function<void(const std::string&, const std::string&)> call;
-        {
-            std::lock_guard lock(_callbackLock);
-            call = _onMsg;
-        }
-        if (call) call(e, arg);
-    });
-}
-
-void NUpdate::OnTip(const std::string& e) {
-    {
-        std::lock_guard lock(_callbackLock);
-        if (!_onTip) return;
-    }
-    VR::NThread::RunOnMainThread([e] {
-        std::function<void(const std::string&)> call;
-        {
-            std::lock_guard lock(_callbackLock);
-            call = _onTip;
-        }
-        if (call) call(e);
-    });
-}
+void NUpdate::OnEnd() { Post(_onEnd); }
+void NUpdate::OnMsg(const std::string& e, const std::string& arg) { Post(_onMsg, e, arg); }
+void NUpdate::OnTip(const std::string& e) { Post(_onTip, e); }
 
 void NUpdate::OnInstallFailed(const std::string& message) {
     Engine::Log::Error("NUpdate: the install step failed: " + message);
@@ -143,7 +121,7 @@ void NUpdate::OnInstallFailed(const std::string& message) {
 }
 
 void NUpdate::Init_UpdateNormal(std::vector<std::string> parts) {
-    if (auto earlier = std::exchange(_updateNormal, nullptr)) earlier->Dispose();
+    if (auto earlier = _updateNormal.Exchange(nullptr)) earlier->Dispose();
     auto normal = std::make_shared<NUpdateNormal>();
     normal->UpdateParts = std::move(parts);
     normal->Init();
@@ -152,74 +130,74 @@ void NUpdate::Init_UpdateNormal(std::vector<std::string> parts) {
 
 void NUpdate::Start_UpdateNormal(std::function<void(const std::string&, const std::string&)> onMsg,
                                  std::function<void(const std::string&)> onTip, std::function<void()> onEnd) {
-    {
-        std::lock_guard lock(_callbackLock);
-        _onMsg = std::move(onMsg);
-        _onTip = std::move(onTip);
-        _onEnd = std::move(onEnd);
-    }
-    if (!_updateNormal) throw std::logic_error("NUpdate.Start_UpdateNormal: Init_UpdateNormal comes first");
-    _updateNormal->Start();
+    SetCallbacks(std::move(onMsg), std::move(onTip), std::move(onEnd));
+    auto normal = _updateNormal.Get();
+    if (!normal) throw std::logic_error("NUpdate.Start_UpdateNormal: Init_UpdateNormal comes first");
+    normal->Start();
 }
 
 void NUpdate::CheckUpdatePart(std::function<void()> endFn) {
     NDir::Init();
-    {
-        std::lock_guard lock(_partLock);
-        VerParts.emplace();
-    }
+    VerParts = Dict<std::string, bool>{};
     NResBase::Load_Text("verPart.txt", [endFn = std::move(endFn)](std::optional<std::string> text) {
         if (text && !text->empty()) {
-            for (const auto& row : ZList::StringToList(*text, "\r\n")) {
-                auto cells = Cells(row, ':');
-                bool state = false;
-                std::lock_guard lock(_partLock);
-                if (cells.size() < 2 || !ReadBool(cells[1], state) || VerParts->ContainsKey(std::string(cells[0]))) {
-                    Engine::Log::Error("更新信息解析错误:" + row);
-                    continue;
+            VerParts.With([&](std::optional<Dict<std::string, bool>>& table) {
+                if (!table) table.emplace();  // Disposed and reset meanwhile
+                for (const auto& row : ZList::StringToList(*text, "\r\n")) {
+                    auto cells = Cells(row, ':');
+                    bool state = false;
+                    if (cells.size() < 2 || !ReadBool(cells[1], state) || table->ContainsKey(std::string(cells[0]))) {
+                        Engine::Log::Error("更新信息解析错误:" + row);
+                        continue;
+                    }
+                    table->Add(std::string(cells[0]), state);
                 }
-                VerParts->Add(std::string(cells[0]), state);
-            }
+            });
         }
         if (endFn) endFn();
     });
 }
 
 bool NUpdate::IsUpdateEnd(const std::vector<std::string>& parts) {
-    std::lock_guard lock(_partLock);
-    const auto& table = RequireParts();
-    if (parts.empty()) {
-        for (const auto& [name, done] : table._data)
-            if (!done) return false;
+    return VerParts.With([&](std::optional<Dict<std::string, bool>>& parts_) {
+        const auto& table = RequireParts(parts_);
+        if (parts.empty()) {
+            for (const auto& [name, done] : table._data)
+                if (!done) return false;
+            return true;
+        }
+        for (const auto& name : parts) {
+            auto it = table._data.find(name);
+            if (it != table._data.end() && !it->second) return false;
+        }
         return true;
-    }
-    for (const auto& name : parts) {
-        auto it = table._data.find(name);
-        if (it != table._data.end() && !it->second) return false;
-    }
-    return true;
+    });
 }
 
 void NUpdate::UpdatePartEnd(const std::vector<std::string>& parts) {
-    std::lock_guard lock(_partLock);
-    auto& table = RequireParts();
-    for (const auto& name : parts) table.Add(name, true);
-    SavePartsLocked();
+    VerParts.With([&](std::optional<Dict<std::string, bool>>& parts_) {
+        auto& table = RequireParts(parts_);
+        for (const auto& name : parts) table.Add(name, true);
+        SaveParts(table);
+    });
+}
+
+std::vector<std::string> NUpdate::PartNames(std::string_view infoUpdate) {
+    // A list saved with a byte-order mark: the mark is no part of the first name.
+    if (infoUpdate.starts_with("\xEF\xBB\xBF")) infoUpdate.remove_prefix(3);
+    std::vector<std::string> names;
+    for (const auto& row : ZList::StringToList(std::string(infoUpdate), "\r\n")) names.push_back(row.substr(0, row.find(':')));
+    return names;
 }
 
 void NUpdate::SetAndSaveUpdatePartInfo(const std::string& infoUpdate) {
     NDir::Init();
-    std::lock_guard lock(_partLock);
-    auto& table = RequireParts();
-    for (const auto& row : ZList::StringToList(infoUpdate, "\r\n")) table.Add(row.substr(0, row.find(':')), false);
-    SavePartsLocked();
-}
-
-void NUpdate::SavePartsLocked() {
-    std::vector<std::string> rows;
-    rows.reserve(VerParts->Count());
-    for (const auto& [name, done] : VerParts->_data) rows.push_back(name + ":" + (done ? "True" : "False"));
-    ZTextFile::Write(NDir::Sys_persistentDataPath + "verPart.txt", ZList::ListToString(rows, "\r\n"));
+    const auto names = PartNames(infoUpdate);
+    VerParts.With([&](std::optional<Dict<std::string, bool>>& parts_) {
+        auto& table = RequireParts(parts_);
+        for (const auto& name : names) table.Add(name, false);
+        SaveParts(table);
+    });
 }
 
 // ---- NUpdateNormal ----
@@ -229,9 +207,16 @@ NUpdateNormal::~NUpdateNormal() { Dispose(); }
 void NUpdateNormal::Init() {
     _sizeT = 0;
     _nT = 0;
-    if (!NUpdate::_data) return;
-    for (const auto& item : NUpdate::_data->_data) _sizeT = Add32(_sizeT, item.Size);
-    _nT = static_cast<std::int32_t>(NUpdate::_data->_data.size());
+    auto lists = NUpdate::_data.Get();
+    if (!lists) return;
+    for (const auto& item : lists->_data) _sizeT = detail::Add32(_sizeT, item.Size);
+    _nT = static_cast<std::int32_t>(lists->_data.size());
+    if (_nT == 0 && lists->_dataLocalNew) {  // the fetch list worked out, and empty
+        // Everything is installed and recorded: a download folder still there is what an install
+        // step cut short after its last write left, and nothing would ever delete it.
+        NDir::Init();
+        NUpdate::DeleteDir(NUpdate::GetDownloadDir());
+    }
 }
 
 bool NUpdateNormal::NeedLoad() const {
@@ -240,20 +225,40 @@ bool NUpdateNormal::NeedLoad() const {
 }
 
 void NUpdateNormal::Start() {
-    if (!NUpdate::_data) throw std::logic_error("NUpdateNormal.Start: NUpdate.Init comes first");
+    _lists = NUpdate::_data.Get();
+    if (!_lists) throw std::logic_error("NUpdateNormal.Start: NUpdate.Init comes first");
     NDir::Init();
-    _lists = NUpdate::_data;
     auto web = std::make_shared<NWeb1>();
     web->F_End = [this](NWeb1* e) { Fn_End(e); };
     const std::string downloadDir = NUpdate::GetDownloadDir();
-    for (const auto& item : _lists->_data) {
+    const std::string& persistent = NDir::Sys_persistentDataPath;
+    _inPlace.assign(_lists->_data.size(), false);
+    // Without a download folder no earlier run left anything to find: no file is looked at.
+    std::error_code ignored;
+    const bool earlierRun = fs::is_directory(downloadDir, ignored);
+    for (size_t i = 0; i < _lists->_data.size(); ++i) {
+        const NUpdateDataItem& item = _lists->_data[i];
         const std::string temp = downloadDir + item.Path;
-        if (NUpdate::FileIsChanged(temp, item)) web->Add(_lists->_verUrl + item.URL(), temp, item.Size, item.Key);
+        if (earlierRun) {
+            if (!NUpdate::FileIsChanged(temp, item)) continue;  // complete in the download folder
+            // Moved into place by an install step that did not get to write the installed list.
+            if (!NUpdate::FileIsChanged(persistent + item.Path, item)) {
+                _inPlace[i] = true;
+                continue;
+            }
+        }
+        web->Add(_lists->_verUrl + item.URL(), temp, item.Size, item.Key);
     }
     _sizeT = web->_sizeT;
     _nT = web->_nT;
     _web = web;
     web->Start(true);
+}
+
+detail::Progress NUpdateNormal::Progress() const {
+    if (!_web) return {0, _sizeT, 0, _nT};
+    auto p = _web->Progress();
+    return {p.bytes, _sizeT, p.files, _nT};
 }
 
 void NUpdateNormal::Dispose() {
@@ -266,20 +271,25 @@ void NUpdateNormal::Fn_End(NWeb1*) { UpdateEnd(); }
 void NUpdateNormal::UpdateEnd() {
     try {
         NUpdate::OnMsg("sys@8", "");
+        // Only this update's rows: each download was checked against its row (or found complete)
+        // when it was queued. Whatever else lies in the download folder goes with the folder.
         const std::string downloadDir = NUpdate::GetDownloadDir();
         const std::string persistent = NDir::Sys_persistentDataPath;
-        const auto files = ZFile::GetAllFiles(downloadDir);
-        const std::string count = std::to_string(files.size());
-        for (size_t i = 0; i < files.size(); ++i) {
-            if (_stopped) return;  // disposed: the download folder stays for a new run
-            InstallFile(files[i], downloadDir, persistent);
+        const auto& rows = _lists->_data;
+        std::vector<bool> moved = _inPlace;
+        detail::MoveNewFolders(rows, moved, downloadDir, persistent);
+        const std::string count = std::to_string(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (_stopped) return;  // disposed: a new run finishes the step
+            if (!moved[i]) detail::MoveIntoPlace(downloadDir + rows[i].Path, persistent + rows[i].Path);
             if (i % 8 == 0) NUpdate::OnMsg("sys@8", std::to_string(i) + "/" + count);
         }
         NUpdate::OnMsg("sys@8", "");
         if (_stopped) return;
-        ZFile::CreateFile(_lists->GetNewVerData(), persistent + "verDataNew.bytes");
-        NUpdate::UpdatePartEnd(UpdateParts);
+        // The installed list last (see the header): until it is written, a new run redoes this step.
         ZTextFile::Write(persistent + "verID.txt", _lists->_updateVer._ver);
+        NUpdate::UpdatePartEnd(UpdateParts);
+        ZFile::CreateFile(_lists->GetNewVerData(), persistent + "verDataNew.bytes");
         NUpdate::DeleteDir(downloadDir);
         NUpdate::OnEnd();
     } catch (const std::exception& e) {

@@ -137,6 +137,8 @@ CsVer::CsVer(const std::string& ver) : _ver(Trim(ver)) {
 
 bool NUpdateData::IsInsidePath(const std::string& path) {
     if (path.empty()) return false;
+    if (std::any_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+        return false;
     std::string p = path;
     std::replace(p.begin(), p.end(), '\\', '/');
     if (p.front() == '/') return false;                                       // absolute
@@ -157,7 +159,10 @@ void NUpdateData::AddDataItem_Up(const std::string& s, const std::string& ver, c
         if (!parts.empty() && std::find(parts.begin(), parts.end(), item.Part) == parts.end()) continue;
         // A row from outside must never reach outside the download or persistent folder.
         if (!IsInsidePath(item.Path)) {
-            Engine::Log::Error("NUpdateData: a row whose path leaves the content folder is skipped: " + item.ToString());
+            std::string row = item.ToString();
+            for (char& c : row)
+                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+            Engine::Log::Error("NUpdateData: a row whose path leaves the content folder is skipped: " + row);
             continue;
         }
         std::string path = item.Path;

@@ -22,6 +22,17 @@ bool ReadInt32(std::string_view s, std::int32_t& out) {
     return error == std::errc() && end == s.data() + s.size();
 }
 
+// A row as an error message shows it: on one line, and not beyond 100 characters (a list
+// without "\r\n" is one row of its whole length).
+std::string Shown(std::string_view row) {
+    constexpr size_t Longest = 100;
+    std::string shown(row.substr(0, Longest));
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    if (row.size() > Longest) shown += "...";
+    return shown;
+}
+
 }  // namespace
 
 std::vector<NUpdateDataItem> NUpdateDataItem::Read(std::string_view s, const std::string& ver) {
@@ -54,7 +65,7 @@ std::vector<NUpdateDataItem> NUpdateDataItem::Read(std::string_view s, const std
             }
             NUpdateDataItem item;
             if (count < 4 || !ReadInt32(cells[3], item.Size))
-                throw std::invalid_argument("version list: a row does not read: " + std::string(line));
+                throw std::invalid_argument("version list: a row does not read: " + Shown(line));
             item.Part = cells[0];
             item.Path = cells[1];
             item.Key = cells[2];

@@ -9,7 +9,6 @@
 #include "engine/services/Log.h"
 #include "resources/NUpdate.h"
 #include "zutil/NDir.h"
-#include "zutil/ZDirectory.h"
 #include "zutil/ZFile.h"
 #include "zutil/ZTextFile.h"
 
@@ -20,8 +19,8 @@ namespace {
 constexpr std::chrono::milliseconds RetryWait{500};
 
 // The blocking download of the update thread, which Dispose stops.
-NUpdateFetch& Fetch() {
-    static NUpdateFetch fetch;
+detail::BlockingDownload& Fetch() {
+    static detail::BlockingDownload fetch;
     return fetch;
 }
 
@@ -37,16 +36,24 @@ std::shared_ptr<NUpdateData>& Lists() {
 void NUpdateInPlay::Start() {
     if (_running) throw std::logic_error("NUpdateInPlay.Start: the update runs already; Dispose it first");
     if (_t.joinable()) _t.join();
-    if (!NUpdate::_data) throw std::logic_error("NUpdateInPlay.Start: NUpdate.Init comes first");
+    auto lists = NUpdate::_data.Get();
+    if (!lists) throw std::logic_error("NUpdateInPlay.Start: NUpdate.Init comes first");
     NDir::Init();  // the folders, before the thread reads them
-    Lists() = NUpdate::_data;
+    Lists() = lists;
     _data.clear();
     _dataLoaded.Clear();
     {
         std::lock_guard lock(_dataFirstLock);
         _dataFirst.clear();
     }
-    for (const auto& item : Lists()->_data) _data.push_back(item);
+    std::int64_t bytes = 0;
+    for (const auto& item : Lists()->_data) {
+        _data.push_back(item);
+        bytes += item.Size;
+    }
+    _bytes = 0;
+    _bytesTotal = bytes;
+    _filesTotal = static_cast<std::int32_t>(_data.size());
     Fetch().Reset();
     _running = true;
     _t = std::thread([] {
@@ -60,9 +67,10 @@ void NUpdateInPlay::Start() {
 }
 
 bool NUpdateInPlay::IsLoading(const NL_Info& e) {
-    if (!NUpdate::IsInited || !NUpdate::_data) return false;
-    if (_dataLoaded.ContainsKey(e._path)) return false;
-    const auto& fetchList = NUpdate::_data->_dataDt._data;
+    if (!NUpdate::IsInited) return false;
+    auto lists = NUpdate::_data.Get();
+    if (!lists || _dataLoaded.ContainsKey(e._path)) return false;
+    const auto& fetchList = lists->_dataDt._data;
     auto it = fetchList.find(e._path);
     if (it == fetchList.end()) return false;
     std::lock_guard lock(_dataFirstLock);
@@ -71,8 +79,9 @@ bool NUpdateInPlay::IsLoading(const NL_Info& e) {
 }
 
 bool NUpdateInPlay::AddLoadFirst_noLock(const std::string& path) {
-    if (!NUpdate::_data) return false;
-    const auto& fetchList = NUpdate::_data->_dataDt._data;
+    auto lists = NUpdate::_data.Get();
+    if (!lists) return false;
+    const auto& fetchList = lists->_dataDt._data;
     auto it = fetchList.find(path);
     if (it == fetchList.end()) return false;
     _dataFirst.push_back(it->second);
@@ -101,8 +110,13 @@ std::optional<NUpdateDataItem> NUpdateInPlay::GetItem() {
     return item;
 }
 
+void NUpdateInPlay::Installed(const NUpdateDataItem& item) {
+    _dataLoaded.Add(item.Path, item);
+    _bytes += item.Size;
+}
+
 void NUpdateInPlay::StartUpdate() {
-    NUpdateFetch& fetch = Fetch();
+    detail::BlockingDownload& fetch = Fetch();
     const std::string downloadDir = NUpdate::GetDownloadDir();
     const std::string persistent = NDir::Sys_persistentDataPath;
     while (auto item = GetItem()) {
@@ -110,7 +124,13 @@ void NUpdateInPlay::StartUpdate() {
         const std::string temp = downloadDir + item->Path;
         const std::string target = persistent + item->Path;
         const std::string url = Lists()->_verUrl + item->Ver + "/" + item->Path;
-        // A copy that an earlier run (or the before-play update) completed is installed as it is.
+        // A file already in place (installed by the before-play update, or by a run whose end
+        // step was cut short) is recorded as it is; a copy that an earlier run completed is
+        // installed as it is.
+        if (!NUpdate::FileIsChanged(target, *item)) {
+            Installed(*item);
+            continue;
+        }
         bool download = NUpdate::FileIsChanged(temp, *item);
         for (;;) {
             std::string error;
@@ -122,15 +142,14 @@ void NUpdateInPlay::StartUpdate() {
                 }
                 if (error.empty()) {
                     if (fetch.Stopped()) return;
-                    ZDirectory::CreateDir(target, true);
-                    ZFile::CopyFile(temp, target);  // a temporary file renamed into place
-                    _dataLoaded.Add(item->Path, *item);
+                    detail::MoveIntoPlace(temp, target);
+                    Installed(*item);
                     break;
                 }
             } catch (const std::exception& e) {
                 error = e.what();  // a copy or record that failed: the file is fetched again
             }
-            LogDownloadFailed(url, error);
+            detail::LogDownloadFailed(url, error);
             if (fetch.Pause(RetryWait)) return;
             download = true;
         }
@@ -140,20 +159,26 @@ void NUpdateInPlay::StartUpdate() {
 
 void NUpdateInPlay::UpdateEnd() {
     try {
+        // The installed list last: until it is written, a new run finds the files in place and
+        // finishes this step.
         const std::string persistent = NDir::Sys_persistentDataPath;
-        ZFile::CreateFile(Lists()->GetNewVerData(), persistent + "verDataNew.bytes");
         ZTextFile::Write(persistent + "verID.txt", Lists()->_updateVer._ver);
-        NUpdate::DeleteDir(NUpdate::GetDownloadDir());
         NUpdate::UpdatePartEnd(UpdateParts);
+        ZFile::CreateFile(Lists()->GetNewVerData(), persistent + "verDataNew.bytes");
+        NUpdate::DeleteDir(NUpdate::GetDownloadDir());
         Engine::Log::Info("====》动态更新完成。");
     } catch (const std::exception& e) {
         NUpdate::OnInstallFailed(e.what());
     }
 }
 
+detail::Progress NUpdateInPlay::Progress() {
+    return {_bytes.load(), _bytesTotal.load(), static_cast<std::int32_t>(_dataLoaded.Count()), _filesTotal.load()};
+}
+
 void NUpdateInPlay::Dispose() {
     Fetch().Stop();
-    JoinOrDetach(_t);
+    detail::JoinOrDetach(_t);
     _data.clear();
     _dataLoaded.Clear();
     {

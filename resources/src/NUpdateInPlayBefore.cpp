@@ -8,7 +8,6 @@
 #include "engine/services/Log.h"
 #include "resources/NUpdate.h"
 #include "zutil/NDir.h"
-#include "zutil/ZFile.h"
 
 namespace QX {
 
@@ -18,7 +17,7 @@ constexpr std::chrono::milliseconds RetryWait{500};
 
 }  // namespace
 
-NUpdateInPlayBefore::NUpdateInPlayBefore() : _fetch(std::make_unique<NUpdateFetch>()) {}
+NUpdateInPlayBefore::NUpdateInPlayBefore() : _fetch(std::make_unique<detail::BlockingDownload>()) {}
 
 NUpdateInPlayBefore::~NUpdateInPlayBefore() { Dispose(); }
 
@@ -29,7 +28,7 @@ void NUpdateInPlayBefore::Init() {
     _n = 0;
     _nT = 0;
     NDir::Init();
-    _lists = NUpdate::_data;
+    _lists = NUpdate::_data.Get();
     if (!_lists) return;
     const auto& fetchList = _lists->_dataDt._data;
     for (const auto& path : Files) {
@@ -39,14 +38,14 @@ void NUpdateInPlayBefore::Init() {
         if (!NUpdate::FileIsChanged(NDir::Sys_persistentDataPath + item.Path, item)) continue;
         _data.push_back(item);
         _nT.fetch_add(1);
-        _sizeT = Add32(_sizeT, item.Size);
+        _sizeT = detail::Add32(_sizeT, item.Size);
     }
 }
 
 void NUpdateInPlayBefore::Start() {
     if (_running) throw std::logic_error("NUpdateInPlayBefore.Start: the update runs already; Dispose it first");
     if (_t.joinable()) _t.join();
-    if (!_lists) _lists = NUpdate::_data;
+    if (!_lists) _lists = NUpdate::_data.Get();
     if (!_lists) throw std::logic_error("NUpdateInPlayBefore.Start: NUpdate.Init comes first");
     NDir::Init();  // the folders, before the thread reads them
     _fetch->Reset();
@@ -61,7 +60,9 @@ void NUpdateInPlayBefore::Start() {
     });
 }
 
-std::int32_t NUpdateInPlayBefore::GetSize() const { return Add32(_size, _sizeC); }
+std::int32_t NUpdateInPlayBefore::GetSize() const { return detail::Add32(_size, _sizeC); }
+
+detail::Progress NUpdateInPlayBefore::Progress() const { return {GetSize(), _sizeT.load(), _n.load(), _nT.load()}; }
 
 std::optional<NUpdateDataItem> NUpdateInPlayBefore::GetItem() {
     if (_data.empty()) return std::nullopt;
@@ -72,6 +73,7 @@ std::optional<NUpdateDataItem> NUpdateInPlayBefore::GetItem() {
 
 void NUpdateInPlayBefore::StartUpdate() {
     const std::string downloadDir = NUpdate::GetDownloadDir();
+    _done.clear();
     while (auto item = GetItem()) {
         if (_fetch->Stopped()) return;
         const std::string temp = downloadDir + item->Path;
@@ -90,13 +92,14 @@ void NUpdateInPlayBefore::StartUpdate() {
                     error = e.what();
                 }
                 if (error.empty()) break;
-                LogDownloadFailed(url, error);
+                detail::LogDownloadFailed(url, error);
                 NUpdate::OnTip(item->Path);
                 if (_fetch->Pause(RetryWait)) return;
             }
         }
         _n.fetch_add(1);
-        _size = Add32(_size, item->Size);
+        _size = detail::Add32(_size, item->Size);
+        _done.push_back(std::move(*item));
     }
     if (!_fetch->Stopped()) UpdateEnd();
 }
@@ -104,12 +107,13 @@ void NUpdateInPlayBefore::StartUpdate() {
 void NUpdateInPlayBefore::UpdateEnd() {
     try {
         NUpdate::OnMsg("sys@8", "");
+        // Only the files this run fetched and checked (or found complete): anything else in the
+        // download folder is no business of this step, and stays for the update that owns it.
         const std::string downloadDir = NUpdate::GetDownloadDir();
-        const auto files = ZFile::GetAllFiles(downloadDir);
-        const std::string count = std::to_string(files.size());
-        for (size_t i = 0; i < files.size(); ++i) {
+        const std::string count = std::to_string(_done.size());
+        for (size_t i = 0; i < _done.size(); ++i) {
             if (_fetch->Stopped()) return;
-            InstallFile(files[i], downloadDir, NDir::Sys_persistentDataPath);
+            detail::MoveIntoPlace(downloadDir + _done[i].Path, NDir::Sys_persistentDataPath + _done[i].Path);
             NUpdate::OnMsg("sys@8", std::to_string(i) + "/" + count);
         }
         if (_fetch->Stopped()) return;
@@ -119,13 +123,13 @@ void NUpdateInPlayBefore::UpdateEnd() {
     }
 }
 
-void NUpdateInPlayBefore::Web_DownloadProgressChanged(std::int64_t received, std::int64_t) { _sizeC = Low32(received); }
+void NUpdateInPlayBefore::Web_DownloadProgressChanged(std::int64_t received, std::int64_t) { _sizeC = detail::Low32(received); }
 
 void NUpdateInPlayBefore::Web_DownloadFileCompleted() { _sizeC = 0; }
 
 void NUpdateInPlayBefore::Dispose() {
     _fetch->Stop();
-    JoinOrDetach(_t);
+    detail::JoinOrDetach(_t);
     _data.clear();
 }
 

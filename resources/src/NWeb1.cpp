@@ -5,12 +5,14 @@
 #include <system_error>
 #include <utility>
 
-#include "NCallGate.h"
+#include "CallGate.h"
 #include "UpdateFiles.h"
 #include "engine/services/Log.h"
 #include "zutil/ZDirectory.h"
 
 namespace QX {
+
+using detail::CallGate;
 
 namespace {
 
@@ -44,7 +46,7 @@ Engine::HttpResult NWebClient::DownloadFileBlocking(const std::string& url, cons
 
 // ---- NWebItem ----
 
-NWebItem::NWebItem() : _gate(std::make_shared<NCallGate>()) {}
+NWebItem::NWebItem() : _gate(std::make_shared<CallGate>()) {}
 
 NWebItem::~NWebItem() { Dispose(); }
 
@@ -55,22 +57,29 @@ void NWebItem::Start(const std::string& url, const std::string& filePath) {
     _url = url;
     _filePath = filePath;
     auto web = std::make_unique<NWebClient>();
-    std::error_code error;
-    std::filesystem::remove(filePath, error);
-    if (error) throw std::filesystem::filesystem_error("cannot delete the old file", filePath, error);
-    ZDirectory::CreateDir(filePath, true);
+    if (!_key.empty()) web->SetMaxBytes(_keySize);  // a body beyond the row's size is cut at once
+    // The old file goes and the folder is made here. When the file system refuses (a file in
+    // the way, a folder that may not be written), the client's own opening of the file fails
+    // this attempt, which is then logged and retried like any other: the queue never stops on
+    // it, and goes on once the obstacle is gone.
+    std::error_code ignored;
+    std::filesystem::remove(filePath, ignored);
+    try {
+        ZDirectory::CreateDir(filePath, true);
+    } catch (const IOError&) {
+    }
     // The handlers hold the item while they run (when it is shared), so that a handler whose
     // queue drops the item meanwhile still finishes on a live object; the gate keeps them out
     // once the item is disposed.
     std::weak_ptr<NWebItem> weak = weak_from_this();
     web->OnProgress = [this, weak, gate = _gate](std::int64_t received, std::int64_t total) {
         auto keep = weak.lock();
-        NCallGate::Scope in(*gate);
+        CallGate::Scope in(*gate);
         if (in) Web_DownloadProgressChanged(received, total);
     };
     web->OnCompleted = [this, weak, gate = _gate](const Engine::HttpResult& e) {
         auto keep = weak.lock();
-        NCallGate::Scope in(*gate);
+        CallGate::Scope in(*gate);
         if (in) Web_DownloadFileCompleted(e);
     };
     web->DownloadFileAsync(url, filePath);
@@ -89,8 +98,8 @@ void NWebItem::Dispose() {
 
 void NWebItem::Web_DownloadProgressChanged(std::int64_t received, std::int64_t total) {
     // A response without a length reports no total: what has arrived is then the best one.
-    _sizeT = Low32(total >= 0 ? total : received);
-    _sizeC = Low32(received);
+    _sizeT = detail::Low32(total >= 0 ? total : received);
+    _sizeC = detail::Low32(received);
     if (F_Progress) F_Progress(this);
 }
 
@@ -107,14 +116,14 @@ void NWebItem::Web_DownloadFileCompleted(const Engine::HttpResult& e) {
     std::string error = e.ok ? std::string() : e.error;
     // A download counts only when it is the file of its row.
     if (e.ok && !_key.empty()) {
-        if (auto why = FileMismatch(_filePath, _keySize, _key)) {
+        if (auto why = detail::FileMismatch(_filePath, _keySize, _key)) {
             error = *why;
             std::error_code ignored;
             std::filesystem::remove(_filePath, ignored);  // never left for an install step to find
         }
     }
     while (!error.empty()) {
-        LogDownloadFailed(_url, error);
+        detail::LogDownloadFailed(_url, error);
         if (F_Error) F_Error(this, error);
         if (_gate->Pause(RetryWait)) return;  // disposed meanwhile
         if (_tryCount == 0) return;
@@ -123,7 +132,7 @@ void NWebItem::Web_DownloadFileCompleted(const Engine::HttpResult& e) {
             Start(_url, _filePath);
             return;
         } catch (const std::exception& failure) {
-            error = failure.what();  // a file that cannot be cleared: one more failed attempt
+            error = failure.what();  // a URL that does not parse: one more failed attempt
         }
     }
     Engine::Log::Info("下载完成：" + _url);
@@ -132,20 +141,22 @@ void NWebItem::Web_DownloadFileCompleted(const Engine::HttpResult& e) {
 
 // ---- NWeb1 ----
 
-NWeb1::NWeb1() : _gate(std::make_shared<NCallGate>()) {}
+NWeb1::NWeb1() : _gate(std::make_shared<CallGate>()) {}
 
 NWeb1::~NWeb1() { Dispose(); }
 
 void NWeb1::Add(const std::string& url, const std::string& filePath, std::int32_t size, const std::string& key) {
     {
         std::lock_guard lock(_lock);
-        _ds.emplace_back(url, filePath, NWebExpect{size, key});
+        _ds.emplace_back(url, filePath, detail::Expected{size, key});
     }
-    _sizeT = Add32(_sizeT, size);
+    _sizeT = detail::Add32(_sizeT, size);
     _nT.fetch_add(1);
 }
 
-std::int32_t NWeb1::GetSize() const { return Add32(_size, _sizeC); }
+std::int32_t NWeb1::GetSize() const { return detail::Add32(_size, _sizeC); }
+
+detail::Progress NWeb1::Progress() const { return {GetSize(), _sizeT.load(), _n.load(), _nT.load()}; }
 
 void NWeb1::Start(bool isThread) {
     _size = 0;
@@ -166,7 +177,7 @@ void NWeb1::Start(bool isThread) {
             }
         }));
     }
-    JoinOrDetach(previous);  // detached when Start comes again from F_End on that thread
+    detail::JoinOrDetach(previous);  // detached when Start comes again from F_End on that thread
 }
 
 void NWeb1::StartItem() {
@@ -184,7 +195,7 @@ void NWeb1::StartItem() {
     if (F_End) F_End(this);
 }
 
-void NWeb1::DownloadFile(const std::string& url, const std::string& filePath, const NWebExpect& expect) {
+void NWeb1::DownloadFile(const std::string& url, const std::string& filePath, const detail::Expected& expect) {
     auto item = std::make_shared<NWebItem>();
     item->_key = expect.key;
     item->_keySize = expect.size;
@@ -193,17 +204,17 @@ void NWeb1::DownloadFile(const std::string& url, const std::string& filePath, co
     std::weak_ptr<NWeb1> weak = weak_from_this();
     item->F_Progress = [this, weak, gate = _gate](NWebItem* e) {
         auto keep = weak.lock();
-        NCallGate::Scope in(*gate);
+        CallGate::Scope in(*gate);
         if (in) Fn_Progress(e);
     };
     item->F_End = [this, weak, gate = _gate](NWebItem* e) {
         auto keep = weak.lock();
-        NCallGate::Scope in(*gate);
+        CallGate::Scope in(*gate);
         if (in) Fn_End(e);
     };
     item->F_Error = [this, weak, gate = _gate](NWebItem* e, const std::string& msg) {
         auto keep = weak.lock();
-        NCallGate::Scope in(*gate);
+        CallGate::Scope in(*gate);
         if (in) Fn_Error(e, msg);
     };
     item->Start(url, filePath);
@@ -218,7 +229,7 @@ void NWeb1::Fn_Progress(NWebItem* e) {
 
 void NWeb1::Fn_End(NWebItem* e) {
     _n.fetch_add(1);
-    _size = Add32(_size, e->_sizeT);
+    _size = detail::Add32(_size, e->_sizeT);
     _sizeC = 0;
     if (F_EndOne) F_EndOne(this);
     StartItem();
@@ -239,7 +250,7 @@ void NWeb1::Dispose() {
     }
     if (current) current->Dispose();
     _gate->Close();  // a completion of an earlier item may still be on its way out
-    JoinOrDetach(t);  // Dispose from F_End on the start thread: it ends by itself
+    detail::JoinOrDetach(t);  // Dispose from F_End on the start thread: it ends by itself
 }
 
 }  // namespace QX

@@ -1,17 +1,24 @@
 #include "UpdateFiles.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string_view>
+#include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "engine/services/Log.h"
 #include "resources/NWeb1.h"
 #include "zutil/ZDirectory.h"
 #include "zutil/ZEncrypt.h"
-#include "zutil/ZFile.h"
 
-namespace QX {
+namespace QX::detail {
 
 std::optional<std::string> FileMismatch(const std::string& path, std::int32_t size, const std::string& key) {
     struct stat st {};
@@ -24,10 +31,61 @@ std::optional<std::string> FileMismatch(const std::string& path, std::int32_t si
     return std::nullopt;
 }
 
-void InstallFile(const std::string& file, const std::string& downloadDir, const std::string& persistentDir) {
-    const std::string target = InstallTarget(file, downloadDir, persistentDir);
-    ZDirectory::CreateDir(target, true);
-    ZFile::CopyFile(file, target);
+void MoveIntoPlace(const std::string& from, const std::string& target) {
+    // The target's folder is made only when the rename says it is missing: most are there.
+    if (std::rename(from.c_str(), target.c_str()) == 0) return;
+    int error = errno;
+    if (error == ENOENT) {
+        ZDirectory::CreateDir(target, true);
+        if (std::rename(from.c_str(), target.c_str()) == 0) return;
+        error = errno;
+    }
+    throw IOError("cannot move '" + from + "' to '" + target + "': " + std::strerror(error));
+}
+
+void MoveNewFolders(const std::vector<NUpdateDataItem>& rows, std::vector<bool>& moved, const std::string& downloadDir,
+                    const std::string& persistentDir) {
+    // The rows still to move, by their folder below the content root.
+    std::unordered_map<std::string_view, std::vector<size_t>> byFolder;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (moved[i]) continue;
+        std::string_view path = rows[i].Path;
+        const size_t slash = path.rfind('/');
+        if (slash == std::string_view::npos || path.find('\\') != std::string_view::npos) continue;
+        byFolder[path.substr(0, slash)].push_back(i);
+    }
+    for (const auto& [folder, members] : byFolder) {
+        const std::string from = downloadDir + std::string(folder);
+        const std::string target = persistentDir + std::string(folder);
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) == 0 || errno != ENOENT) continue;
+        // Every entry a regular file of these rows: nothing else may go along.
+        std::unordered_set<std::string_view> names;
+        for (size_t i : members) names.insert(std::string_view(rows[i].Path).substr(folder.size() + 1));
+        DIR* dir = ::opendir(from.c_str());
+        if (!dir) continue;
+        size_t seen = 0;
+        bool only = true;
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            unsigned char type = entry->d_type;
+            if (type == DT_UNKNOWN) {
+                struct stat es {};
+                type = ::lstat((from + "/" + std::string(name)).c_str(), &es) == 0 && S_ISREG(es.st_mode) ? DT_REG : DT_DIR;
+            }
+            if (type != DT_REG || !names.contains(name)) {
+                only = false;
+                break;
+            }
+            ++seen;
+        }
+        ::closedir(dir);
+        if (!only || seen != names.size()) continue;
+        ZDirectory::CreateDir(target, true);  // its parent
+        if (std::rename(from.c_str(), target.c_str()) != 0) continue;  // file by file, then
+        for (size_t i : members) moved[i] = true;
+    }
 }
 
 void JoinOrDetach(std::thread& t) {
@@ -38,27 +96,24 @@ void JoinOrDetach(std::thread& t) {
         t.join();
 }
 
-std::string InstallTarget(const std::string& file, const std::string& downloadDir, const std::string& persistentDir) {
-    std::string target = file;
-    for (char& c : target)
-        if (c == '\\') c = '/';
-    // Only at the start: a logical path that happens to hold the folder's text stays as it is.
-    if (target.starts_with(downloadDir)) target.replace(0, downloadDir.size(), persistentDir);
-    return target;
-}
-
 void LogDownloadFailed(const std::string& url, const std::string& message) {
     Engine::Log::Error("下载失败：" + url + " \r\n" + message);
 }
 
-// ---- NUpdateFetch ----
+// ---- BlockingDownload ----
 
-std::optional<std::string> NUpdateFetch::DownloadChecked(const std::string& url, const std::string& path,
-                                                         const NUpdateDataItem& row, const Progress& onProgress,
-                                                         const std::function<void()>& onEnd) {
-    ZDirectory::CreateDir(path, true);
-    std::filesystem::remove(path);
-    auto result = Download(url, path, onProgress, onEnd);
+std::optional<std::string> BlockingDownload::DownloadChecked(const std::string& url, const std::string& path,
+                                                             const NUpdateDataItem& row, const Progress& onProgress,
+                                                             const std::function<void()>& onEnd) {
+    try {
+        ZDirectory::CreateDir(path, true);
+        std::error_code error;
+        std::filesystem::remove(path, error);
+        if (error) return "cannot delete the old file '" + path + "': " + error.message();
+    } catch (const std::exception& e) {
+        return std::string(e.what());
+    }
+    auto result = Download(url, path, row.Size, onProgress, onEnd);
     if (!result || !result->empty()) return result;
     // A download counts only when it is the file of its row.
     if (auto why = FileMismatch(path, row.Size, row.Key)) {
@@ -69,14 +124,16 @@ std::optional<std::string> NUpdateFetch::DownloadChecked(const std::string& url,
     return std::string();
 }
 
-std::optional<std::string> NUpdateFetch::Download(const std::string& url, const std::string& path,
-                                                  const Progress& onProgress, const std::function<void()>& onEnd) {
+std::optional<std::string> BlockingDownload::Download(const std::string& url, const std::string& path,
+                                                      std::int64_t maxBytes, const Progress& onProgress,
+                                                      const std::function<void()>& onEnd) {
     {
         std::lock_guard lock(_mutex);
         if (_stopped) return std::nullopt;
         _done = false;
     }
     auto web = std::make_unique<NWebClient>();
+    web->SetMaxBytes(maxBytes);
     web->OnProgress = onProgress;
     web->OnCompleted = [this, onEnd](const Engine::HttpResult& result) {
         if (onEnd) onEnd();
@@ -103,26 +160,26 @@ std::optional<std::string> NUpdateFetch::Download(const std::string& url, const 
     return result.ok ? std::string() : (result.error.empty() ? std::string("download failed") : result.error);
 }
 
-bool NUpdateFetch::Pause(std::chrono::milliseconds time) {
+bool BlockingDownload::Pause(std::chrono::milliseconds time) {
     std::unique_lock lock(_mutex);
     return _wake.wait_for(lock, time, [this] { return _stopped; });
 }
 
-void NUpdateFetch::Stop() {
+void BlockingDownload::Stop() {
     std::lock_guard lock(_mutex);
     _stopped = true;
     _wake.notify_all();
 }
 
-bool NUpdateFetch::Stopped() const {
+bool BlockingDownload::Stopped() const {
     std::lock_guard lock(_mutex);
     return _stopped;
 }
 
-void NUpdateFetch::Reset() {
+void BlockingDownload::Reset() {
     std::lock_guard lock(_mutex);
     _stopped = false;
     _done = false;
 }
 
-}  // namespace QX
+}  // namespace QX::detail

@@ -1,7 +1,12 @@
 #pragma once
-// What the update strategies share below their public faces: the file check, the install
-// target of a downloaded file, 32-bit counter arithmetic, and the blocking download of the
-// play-time strategies.
+// What the update strategies share below their public faces: the file check, moving a checked
+// download into place, 32-bit counter arithmetic, the "下载失败：" line, and the blocking
+// download of the play-time strategies.
+//
+// Files below the persistent data folder are only ever replaced by a rename: a download lands
+// in the download folder, is checked against its row (size and MD5) and is then renamed over
+// its target, so a target is always either the old or the whole new file, whenever the
+// process dies.
 
 #include <chrono>
 #include <condition_variable>
@@ -11,23 +16,31 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/net/HttpClient.h"
 #include "resources/NUpdateDataItem.h"
 
-namespace QX {
+namespace QX::detail {
 
 // Why the file at path is not the one of (size, key): missing, another length, unreadable,
 // another MD5; nothing when it is. The digest (read as a stream) is only made when the
 // length agrees.
 std::optional<std::string> FileMismatch(const std::string& path, std::int32_t size, const std::string& key);
 
-// Where a file listed below the download folder lands: its name with "\" turned into "/",
-// the download folder at its start replaced by the persistent data folder.
-std::string InstallTarget(const std::string& file, const std::string& downloadDir, const std::string& persistentDir);
-// Copies a file from below the download folder to its install target (folder made, a
-// temporary file renamed into place).
-void InstallFile(const std::string& file, const std::string& downloadDir, const std::string& persistentDir);
+// Moves a checked download to its target below the persistent data folder: makes the
+// target's folder and renames the file over it (one step, on the same file system). Like the
+// copies it replaces it does not flush the file to disk first: a process that dies never
+// leaves a torn target, a power cut may. Throws IOError.
+void MoveIntoPlace(const std::string& from, const std::string& target);
+
+// Moves whole folders where it can: a folder of the download folder that holds nothing but
+// files of rows still to move (moved[i] false), none of them in a subfolder, and whose target
+// folder does not exist yet, is renamed into place in one step (the common case of a first
+// update: thousands of new files in a new folder). Marks the rows it moved. What it leaves is
+// moved file by file. Throws IOError.
+void MoveNewFolders(const std::vector<NUpdateDataItem>& rows, std::vector<bool>& moved, const std::string& downloadDir,
+                    const std::string& persistentDir);
 
 // Joins a strategy's thread, or lets it end by itself when the call comes from that thread.
 void JoinOrDetach(std::thread& t);
@@ -41,17 +54,15 @@ void LogDownloadFailed(const std::string& url, const std::string& message);
 
 // One blocking download at a time on a strategy's own thread, which Stop (from any thread)
 // ends at once: the download in flight is cancelled and a pause between attempts ends.
-class NUpdateFetch {
+class BlockingDownload {
 public:
     using Progress = std::function<void(std::int64_t received, std::int64_t total)>;
 
-    // Fetches url into path and waits for the end. The error text ("" for success), or nothing
-    // when stopped. onProgress and onEnd run on the client's notification thread.
-    std::optional<std::string> Download(const std::string& url, const std::string& path, const Progress& onProgress,
-                                        const std::function<void()>& onEnd);
-    // One attempt at a play-time file: makes the folder of path, deletes a copy there, fetches
-    // url into it and checks it against the row (size and MD5), deleting a copy that is not the
-    // row's file. The error text ("" when the file arrived right), or nothing when stopped.
+    // One attempt at a file of a row: makes the folder of path, deletes a copy there, fetches
+    // url into it (a body longer than the row's size is cut at once) and checks it against the
+    // row (size and MD5), deleting a copy that is not the row's file. The error text ("" when
+    // the file arrived right), or nothing when stopped. A file-system failure is an error text
+    // like any other. onProgress and onEnd run on the client's notification thread.
     std::optional<std::string> DownloadChecked(const std::string& url, const std::string& path,
                                                const NUpdateDataItem& row, const Progress& onProgress = {},
                                                const std::function<void()>& onEnd = {});
@@ -63,11 +74,14 @@ public:
     void Reset();
 
 private:
-    mutable std::mutex _mutex;       // guards _stopped, _done and _result
-    std::condition_variable _wake;   // stopped, or the download ended
+    std::optional<std::string> Download(const std::string& url, const std::string& path, std::int64_t maxBytes,
+                                        const Progress& onProgress, const std::function<void()>& onEnd);
+
+    mutable std::mutex _mutex;      // guards _stopped, _done and _result
+    std::condition_variable _wake;  // stopped, or the download ended
     bool _stopped = false;
     bool _done = false;
     Engine::HttpResult _result;
 };
 
-}  // namespace QX
+}  // namespace QX::detail

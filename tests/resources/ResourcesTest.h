@@ -14,6 +14,7 @@
 #include "resources/NRes_LoadM.h"
 #include "resources/NResBase.h"
 #include "resources/NUpdateInPlay.h"
+#include "resources/ResetForTests.h"
 
 class ResourcesTest : public ::testing::Test {
 protected:
@@ -23,11 +24,7 @@ protected:
         if (!HasFailure()) return;
         for (const auto& e : log->Entries()) std::cerr << "[log " << Engine::LevelName(e.level) << "] " << e.text << "\n";
     }
-    ~ResourcesTest() override {
-        QX::NResBase::_data.clear();
-        QX::NRes_LoadM::I.Reset();
-        Reset();
-    }
+    ~ResourcesTest() override { QX::ResetForTests(); }
 
     void Configure(Engine::RuntimePlatform platform) {
         auto settings = Engine::ApplicationSettings::Under(root.path().string());
@@ -36,16 +33,7 @@ protected:
         QX::UseApplicationFolders();
     }
 
-    static void Reset() {
-        QX::NResBase::_data.clear();
-        QX::NResBase::_isAB = false;
-        QX::NResBase::_PathAB.clear();
-        QX::NResBase::IsEditor = false;
-        QX::NResBase::_verID = 0;
-        QX::NRes_Load::_data.clear();
-        QX::NRes_Load::_infos.clear();
-        QX::NUpdateInPlay::_dataLoaded._data.clear();
-    }
+    static void Reset() { QX::ResetForTests(); }
 
     // Steps frames of 0.02 s, letting the background work queued so far finish before each, so
     // that what a frame is to see is there whatever the machine's speed.

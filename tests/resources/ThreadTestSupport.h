@@ -11,6 +11,7 @@
 #include "engine/services/Timer.h"
 #include "resources/NApp0.h"
 #include "resources/NThread.h"
+#include "resources/ResetForTests.h"
 
 // Waits until pred holds; gives up after a generous deadline so a fault fails the test
 // instead of hanging it. Passing never depends on how fast the machine is.
@@ -34,10 +35,7 @@ protected:
         Reset();
     }
     static void Reset() {
-        VR::NThread::_actions.Clear();
-        VR::NThread::_mainActions.Clear();
-        VR::NThread::_maxThreads = 1;
-        QX::NApp0::F_codeModel = nullptr;
+        QX::ResetForTests();
         Engine::Platform::SetProcessorCountOverride(std::nullopt);
     }
     Engine::ManualTimers timers;  // no real timer threads in these tests

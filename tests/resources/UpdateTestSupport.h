@@ -1,6 +1,6 @@
 #pragma once
 // What the content-update tests share: version-list rows of file contents, the list files, and
-// a fixture that puts the update's class-wide state back between tests.
+// a fixture that starts each test from resources/' start state.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@
 #include "resources/NUpdateData.h"
 #include "resources/NUpdateInPlay.h"
 #include "resources/NWeb1.h"
+#include "resources/ResetForTests.h"
 #include "zutil/ZEncrypt.h"
 #include "zutil/ZFile.h"
 #include "zutil/ZlibCompress.h"
@@ -59,18 +60,7 @@ inline std::string ReadList(const std::string& fullPath) {
 
 class UpdateStateTest : public ResourcesTest {
 protected:
-    UpdateStateTest() { ResetUpdate(); }
-    ~UpdateStateTest() override { ResetUpdate(); }
-
-    static void ResetUpdate() {
-        QX::NUpdate::Dispose();
-        QX::NUpdate::_data.reset();
-        QX::NUpdate::VerParts.reset();
-        QX::NUpdateInPlay::UpdateParts.clear();
-        QX::NWebClient::DefaultTimeout = 100000;
-        QX::NWebClient::DefaultReadWriteTimeout = 300000;
-        VR::NThread::_mainActions.Clear();
-    }
+    UpdateStateTest() { QX::ResetForTests(); }
 
     // Runs the main-thread queue until pred holds; false after a generous deadline, so that a
     // fault fails the test instead of hanging it.

@@ -146,6 +146,58 @@ TEST_F(UpdateLists, RowsWhosePathLeavesTheFolderAreSkippedWithAnErrorNamingThem)
     for (const auto& path : {"a/b..c", "..a/b", "a/..b", "./x"}) EXPECT_TRUE(NUpdateData::IsInsidePath(path)) << path;
 }
 
+// A control character in a path would cut it short (NUL) or hide in a log line: such rows are
+// skipped like paths that leave the folder, and the error line shows them with "?".
+TEST_F(UpdateLists, RowsWhosePathHoldsAControlCharacterAreSkipped) {
+    struct Case {
+        std::string path, shown;
+    };
+    const std::vector<Case> cases = {{std::string("ab/x.ab\0.txt", 12), "ab/x.ab?.txt"},
+                                     {"ab/\nfake.ab", "ab/?fake.ab"},
+                                     {"ab/t\tab.ab", "ab/t?ab.ab"},
+                                     {"ab/\x1b[2J.ab", "ab/?[2J.ab"},
+                                     {"ab/del\x7f.ab", "ab/del?.ab"}};
+    std::string text = "a|ok/ok.ab|" + K1 + "|1\r\n";
+    for (const auto& c : cases) text += "a|" + c.path + "|" + K1 + "|1\r\n";
+    data().AddDataItem_Up(text, "v", {});
+    EXPECT_EQ(data()._dataUp.Count(), 1u);
+    for (const auto& c : cases) {
+        EXPECT_FALSE(data()._dataUp.ContainsKey(c.path)) << c.shown;
+        EXPECT_TRUE(log->AnyContaining(Engine::LogLevel::Error, "a|" + c.shown + "|" + K1 + "|1")) << c.shown;
+    }
+    EXPECT_EQ(log->Count(Engine::LogLevel::Error), cases.size());
+}
+
+// A part list saved with a byte-order mark names its first part without the mark.
+TEST_F(UpdateLists, APartListsByteOrderMarkIsNoPartOfItsFirstName) {
+    struct Case {
+        std::string list;
+        Strings names;
+    };
+    const std::vector<Case> cases = {{"\xEF\xBB\xBF" "a:True\r\nb", {"a", "b"}},
+                                     {"\xEF\xBB\xBF" "a", {"a"}},
+                                     {"a:True\r\n\xEF\xBB\xBF" "b", {"a", "\xEF\xBB\xBF" "b"}},  // only at the start
+                                     {"\xEF\xBB\xBF", {}}};
+    for (const auto& c : cases) EXPECT_EQ(NUpdate::PartNames(c.list), c.names) << c.list;
+    NUpdate::VerParts.emplace();
+    NUpdate::SetAndSaveUpdatePartInfo("\xEF\xBB\xBF" "a:True\r\nb");
+    EXPECT_EQ(TestSupport::ReadFile(Persistent("verPart.txt")), "a:False\r\nb:False");
+}
+
+// A malformed list makes the whole read fail with one short line, whatever its length.
+TEST_F(UpdateLists, AMalformedRowIsNamedOnOneShortLine) {
+    const std::string lfOnly = "a|x|" + K1 + "|1\n" + std::string(5000, 'y');
+    try {
+        data().AddDataItem_Up(lfOnly, "v", {});
+        FAIL() << "read";
+    } catch (const std::invalid_argument& e) {
+        const std::string what = e.what();
+        EXPECT_EQ(what.find('\n'), std::string::npos);
+        EXPECT_LT(what.size(), 200u);
+        EXPECT_NE(what.find("a|x|" + K1 + "|1 y"), std::string::npos) << what;
+    }
+}
+
 // The comparison rules, one path per rule, over lists read from their files.
 TEST_F(UpdateLists, GetUpdateDatasComparesWithTheInstalledListFirst) {
     UpdateTest::WriteList(Streaming("verData.bytes"), "a|changedInstalled|" + K1 + "|1\r\n"  // the remote key
@@ -263,10 +315,11 @@ TEST_F(UpdateLists, PartTableReadsItsFileAndLogsBadRows) {
     bool ended = false;
     NUpdate::CheckUpdatePart([&] { ended = true; });
     ASSERT_TRUE(NUpdate::VerParts) << "the table is there at once";
-    EXPECT_EQ(NUpdate::VerParts->Count(), 0u);
+    EXPECT_EQ(NUpdate::VerParts.Get()->Count(), 0u);
     ASSERT_TRUE(FramesUntil([&] { return ended; }));
     Strings rows;
-    for (const auto& [name, done] : NUpdate::VerParts->_data) rows.push_back(name + "=" + (done ? "1" : "0"));
+    const auto table = NUpdate::VerParts.Get();
+    for (const auto& [name, done] : table->_data) rows.push_back(name + "=" + (done ? "1" : "0"));
     EXPECT_EQ(rows, (Strings{"a=1", "d=0", "e=1"}));
     EXPECT_EQ(log->Texts(Engine::LogLevel::Error),
               (Strings{"更新信息解析错误:b:maybe", "更新信息解析错误:a:False", "更新信息解析错误:c"}));
@@ -276,7 +329,7 @@ TEST_F(UpdateLists, PartTableReadsItsFileAndLogsBadRows) {
     ended = false;
     NUpdate::CheckUpdatePart([&] { ended = true; });
     ASSERT_TRUE(FramesUntil([&] { return ended; }));
-    EXPECT_TRUE(NUpdate::VerParts->ContainsKey("packaged"));
+    EXPECT_TRUE(NUpdate::VerParts.Get()->ContainsKey("packaged"));
 }
 
 TEST_F(UpdateLists, PartTableRules) {
@@ -285,18 +338,18 @@ TEST_F(UpdateLists, PartTableRules) {
     NUpdate::VerParts.emplace();
     EXPECT_TRUE(NUpdate::IsUpdateEnd({})) << "an empty table is complete";
     EXPECT_TRUE(NUpdate::IsUpdateEnd({"x"})) << "a name the table lacks counts as complete";
-    NUpdate::VerParts->Add("x", false);
+    NUpdate::VerParts.With([](auto& table) { table->Add("x", false); });
     EXPECT_FALSE(NUpdate::IsUpdateEnd({"x"}));
     EXPECT_FALSE(NUpdate::IsUpdateEnd({}));
     EXPECT_TRUE(NUpdate::IsUpdateEnd({"y"}));
 
     NUpdate::VerParts.emplace();
-    NUpdate::VerParts->Add("b", false);
+    NUpdate::VerParts.With([](auto& table) { table->Add("b", false); });
     NUpdate::UpdatePartEnd({"a"});
     EXPECT_EQ(TestSupport::ReadFile(Persistent("verPart.txt")), "b:False\r\na:True");
 
     NUpdate::VerParts.emplace();
-    NUpdate::VerParts->Add("a", true);
+    NUpdate::VerParts.With([](auto& table) { table->Add("a", true); });
     NUpdate::SetAndSaveUpdatePartInfo("a:True\r\n\r\nc");
     EXPECT_EQ(TestSupport::ReadFile(Persistent("verPart.txt")), "a:False\r\nc:False");
     EXPECT_FALSE(NUpdate::IsUpdateEnd({"a"}));

@@ -280,6 +280,7 @@ TEST_F(UpdateRun, NormalUpdateEndToEnd) {
     TestSupport::WriteFile(serverRoot / "evil.txt", "x");
     UpdateTest::WriteList(Streaming("verData.bytes"), List({same1, {"a", "ab/changed.ab", "shipped"}}));
     UpdateTest::WriteList(Persistent("verDataNew.bytes"), List({{"a", "ab/changed.ab", "installed"}, same2}));
+    TestSupport::WriteFile(Persistent("ab/changed.ab"), "installed");  // replaced in its folder
     TestSupport::WriteFile(Persistent("verPart.txt"), "a:True\r\nb:True");
 
     Prepare(Nginx().Url(), "1.0.5", list);
@@ -380,6 +381,196 @@ TEST_F(UpdateRun, AnInstallFailureIsReportedAndANewRunInstallsWithoutDownloading
     for (const auto& f : files) EXPECT_EQ(TestSupport::ReadFile(Persistent(f.path)), f.body);
     EXPECT_EQ(Nginx().AccessLog().size(), 2u);
 }
+
+// A download the file system refuses is a failed attempt like a network error: logged, retried
+// after 800 ms, and the queue goes on once the obstacle is gone.
+struct Obstacle {
+    const char* name;
+    const char* path;  // below the download folder
+    bool folder;       // a folder (with a file in it) there, else a file
+};
+
+void PrintTo(const Obstacle& o, std::ostream* os) { *os << o.name; }
+
+class DownloadObstacles : public UpdateRun, public ::testing::WithParamInterface<Obstacle> {};
+
+TEST_P(DownloadObstacles, FailTheAttemptAndAreRetriedUntilGone) {
+    const Obstacle& obstacle = GetParam();
+    const std::vector<File> files = {{"a", "ab/x.ab", "xx"}, {"a", "top.txt", "t"}};
+    Prepare(Nginx().Url(), "3.1.0", Publish("3.1.0", files));
+    const std::string in = Download(obstacle.path);
+    if (obstacle.folder)
+        TestSupport::WriteFile(in + "/inner.txt", "a folder where the file goes");
+    else
+        TestSupport::WriteFile(in, "a file where the folder goes");
+    std::atomic<int> failures{0};
+    ScopedErrorHook hook([&](const std::string& line) {
+        if (line.find("下载失败：") != std::string::npos && ++failures == 1) fs::remove_all(in);
+    });
+    StartNormal({"a"});
+    ASSERT_TRUE(PumpUntil([&] { return ended; })) << "the queue stopped on the obstacle";
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(log->Count(Engine::LogLevel::Error), 1u) << "one line per failed attempt";
+    EXPECT_TRUE(log->AnyContaining(Engine::LogLevel::Error, "下载失败：" + Nginx().Url("3.1.0/a/ab/x.ab") + " \r\n"));
+    for (const auto& f : files) EXPECT_EQ(TestSupport::ReadFile(Persistent(f.path)), f.body);
+}
+
+INSTANTIATE_TEST_SUITE_P(Obstacles, DownloadObstacles,
+                         ::testing::Values(Obstacle{"fileWhereTheFolderGoes", "ab", false},
+                                           Obstacle{"folderWhereTheFileGoes", "ab/x.ab", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An end step that stops at any of its writes is finished by the next run, as the game runs it:
+// the files already moved are found in place, and nothing is fetched again.
+class CutEndSteps : public UpdateRun, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CutEndSteps, AreFinishedByTheNextRun) {
+    const std::string blocked = GetParam();  // a folder where the end step writes this file
+    const std::vector<File> files = {{"a", "ab/x.ab", "xx"}, {"a", "d/y.txt", "yy"}};
+    const std::string list = Publish("3.2.0", files);
+    TestSupport::WriteFile(Persistent("verPart.txt"), "a:False");
+    TestSupport::WriteFile(Persistent(blocked + "/in-the-way"), "");
+    Prepare(Nginx().Url(), "3.2.0", list);
+    StartNormal({"a"});
+    ASSERT_TRUE(PumpUntil([&] { return Count(messages, "sys@err ") == 1; }));
+    EXPECT_FALSE(ended);
+    fs::remove_all(Persistent(blocked));
+
+    // The next run.
+    messages.clear();
+    Prepare(Nginx().Url(), "3.2.0", list);
+    NUpdate::Init_UpdateNormal({"a"});
+    ASSERT_TRUE(NUpdate::_updateNormal->NeedLoad()) << "the cut step is still to do";
+    StartNormal({"a"});
+    ASSERT_TRUE(PumpUntil([&] { return ended; }));
+    EXPECT_EQ(NUpdate::_updateNormal->_nT, 0) << "nothing fetched again";
+    for (const auto& f : files) EXPECT_EQ(TestSupport::ReadFile(Persistent(f.path)), f.body);
+    EXPECT_EQ(TestSupport::ReadFile(Persistent("verID.txt")), "3.2.0");
+    EXPECT_EQ(TestSupport::ReadFile(Persistent("verPart.txt")), "a:True");
+    EXPECT_EQ(UpdateTest::ReadList(Persistent("verDataNew.bytes")), List(files));
+    EXPECT_FALSE(fs::exists(Persistent("download0")));
+    EXPECT_EQ(Nginx().AccessLog().size(), files.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, CutEndSteps, ::testing::Values("verID.txt", "verDataNew.bytes"),
+                         [](const auto& info) { return std::string(info.param) == "verID.txt" ? "versionMark" : "installedList"; });
+
+// The in-play update's end step cut short: the next in-play run records the files it finds
+// in place without fetching them, and writes what the cut step did not.
+TEST_F(UpdateRun, AnInPlayEndStepCutShortIsFinishedWithoutFetchingAgain) {
+    const std::vector<File> files = {{"a", "p/x.bin", "xx"}, {"a", "p/y.bin", "yy"}};
+    const std::string list = Publish("3.5.0", files);
+    TestSupport::WriteFile(Persistent("verID.txt/in-the-way"), "");
+    Prepare(Nginx().Url(), "3.5.0", list);
+    NUpdateInPlay::UpdateParts = {"a"};
+    NUpdateInPlay::Start();
+    ASSERT_TRUE(PumpUntil([] { return !NUpdateInPlay::IsRunning(); }));
+    EXPECT_TRUE(log->AnyContaining(Engine::LogLevel::Error, "NUpdate: the install step failed: "));
+    EXPECT_FALSE(fs::exists(Persistent("verDataNew.bytes"))) << "the installed list comes last";
+    fs::remove_all(Persistent("verID.txt"));
+    NUpdateInPlay::Dispose();
+
+    Prepare(Nginx().Url(), "3.5.0", list);
+    ASSERT_EQ(NUpdate::_data->_data.size(), files.size()) << "still to do";
+    NUpdateInPlay::Start();
+    ASSERT_TRUE(PumpUntil([&] { return log->Contains(Engine::LogLevel::Info, "====》动态更新完成。"); }));
+    for (const auto& f : files) {
+        NL_Info e;
+        e._path = f.path;
+        EXPECT_TRUE(NUpdateInPlay::IsLoaded(e)) << f.path;
+    }
+    EXPECT_EQ(Nginx().AccessLog().size(), files.size()) << "nothing fetched again";
+    EXPECT_EQ(TestSupport::ReadFile(Persistent("verID.txt")), "3.5.0");
+    EXPECT_EQ(UpdateTest::ReadList(Persistent("verDataNew.bytes")), List(files));
+    EXPECT_FALSE(fs::exists(Persistent("download0")));
+}
+
+TEST_F(UpdateRun, ADownloadFolderLeftAfterTheLastWriteGoesOnTheNextRun) {
+    const std::vector<File> files = {{"a", "ab/x.ab", "xx"}};
+    const std::string list = Publish("3.3.0", files);
+    Prepare(Nginx().Url(), "3.3.0", list);
+    StartNormal({"a"});
+    ASSERT_TRUE(PumpUntil([&] { return ended; }));
+    // A run killed between writing the installed list and deleting the folder.
+    TestSupport::WriteFile(Download("ab/torn.ab"), "to");
+    Prepare(Nginx().Url(), "3.3.0", list);
+    NUpdate::Init_UpdateNormal({"a"});
+    EXPECT_FALSE(NUpdate::_updateNormal->NeedLoad());
+    EXPECT_FALSE(fs::exists(Persistent("download0")));
+}
+
+// What a killed run left in the download folder is never installed: only this update's rows,
+// each checked, reach the persistent folder.
+TEST_F(UpdateRun, OnlyThisUpdatesCheckedFilesAreInstalled) {
+    const File shipped{"a", "cfg/kept.txt", "the good shipped copy"}, fresh{"a", "cfg/new.txt", "new"},
+        alone{"a", "whole/alone.txt", "moved with its new folder"}, nested{"a", "fresh/f.txt", "beside a torn folder"};
+    UpdateTest::WriteList(Streaming("verData.bytes"), List({shipped}));
+    TestSupport::WriteFile(Streaming(shipped.path), shipped.body);
+    const std::string list = Publish("3.4.0", {shipped, fresh, alone, nested});
+    // Torn files of an earlier, killed update to another version: beside a row's file, in a
+    // folder of their own, and in a folder below a new folder of this update.
+    TestSupport::WriteFile(Download(shipped.path), "the go");
+    TestSupport::WriteFile(Download("ab/elsewhere.ab"), "tor");
+    TestSupport::WriteFile(Download("fresh/deeper/torn.bin"), "t");
+    Prepare(Nginx().Url(), "3.4.0", list);
+    ASSERT_EQ(NUpdate::_data->_data.size(), 3u) << "the shipped row is not fetched";
+    StartNormal({"a"});
+    ASSERT_TRUE(PumpUntil([&] { return ended; }));
+    EXPECT_EQ(TestSupport::ReadFile(Persistent(fresh.path)), fresh.body);
+    EXPECT_EQ(TestSupport::ReadFile(Persistent(alone.path)), alone.body);
+    EXPECT_EQ(TestSupport::ReadFile(Persistent(nested.path)), nested.body);
+    EXPECT_FALSE(fs::exists(Persistent(shipped.path))) << "a torn copy would shadow the shipped one";
+    EXPECT_FALSE(fs::exists(Persistent("ab/elsewhere.ab")));
+    EXPECT_FALSE(fs::exists(Persistent("fresh/deeper")));
+    EXPECT_FALSE(fs::exists(Persistent("download0")));
+    EXPECT_TRUE(Has("sys@8 0/3"));
+}
+
+// A body longer than its row is cut at once, whether its length is announced or not, and the
+// attempt is retried like any other.
+struct LongBody {
+    const char* name;
+    bool chunked;
+    bool inPlay;
+};
+
+void PrintTo(const LongBody& b, std::ostream* os) { *os << b.name; }
+
+class LongBodies : public UpdateRun, public ::testing::WithParamInterface<LongBody> {};
+
+TEST_P(LongBodies, AreCutAtTheRowsSize) {
+    const LongBody& c = GetParam();
+    const File file{"a", "ab/f.ab", "ok"};
+    TestSupport::FaultServer server;
+    const std::string path = c.inPlay ? "/9.1.0/" + file.path : "/9.1.0/a/" + file.path;
+    const std::string huge(32 << 20, 'h');
+    if (c.chunked)
+        server.ServeChunked(path, huge);
+    else
+        server.Serve(path, huge);
+    std::atomic<int> failures{0};
+    ScopedErrorHook hook([&](const std::string& line) {
+        if (line.find("下载失败：") != std::string::npos && ++failures == 1) server.Serve(path, file.body);
+    });
+    Prepare(server.Url("/"), "9.1.0", List({file}));
+    if (c.inPlay) {
+        NUpdateInPlay::UpdateParts = {"a"};
+        NUpdateInPlay::Start();
+        ASSERT_TRUE(PumpUntil([&] { return log->Contains(Engine::LogLevel::Info, "====》动态更新完成。"); }));
+    } else {
+        StartNormal({"a"});
+        ASSERT_TRUE(PumpUntil([&] { return ended; }));
+    }
+    EXPECT_EQ(TestSupport::ReadFile(Persistent(file.path)), file.body);
+    const Strings lines = log->Texts(Engine::LogLevel::Error);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("body longer than 2 bytes"), std::string::npos) << lines[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, LongBodies,
+                         ::testing::Values(LongBody{"announcedNormal", false, false}, LongBody{"chunkedNormal", true, false},
+                                           LongBody{"announcedInPlay", false, true}, LongBody{"chunkedInPlay", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Each fault is retried until the file arrives right, with one error line per failed attempt,
 // and nothing wrong is ever installed.
@@ -487,7 +678,7 @@ TEST_F(UpdateRun, BeforePlayFetchesTheSixFilesThenInPlayTheRest) {
         EXPECT_EQ(uris[i], "/4.1.0/" + Essential[i].path) << "the play-time layout, in the essential order";
         EXPECT_EQ(TestSupport::ReadFile(Persistent(Essential[i].path)), Essential[i].body);
     }
-    EXPECT_TRUE(fs::exists(Download(Essential[0].path))) << "the download folder stays";
+    EXPECT_FALSE(fs::exists(Download(Essential[0].path))) << "moved into place, not copied";
     EXPECT_FALSE(fs::exists(Persistent("verDataNew.bytes")));
     EXPECT_FALSE(fs::exists(Persistent(others[0].path)));
 

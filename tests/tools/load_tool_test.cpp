@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #include "TestSupport.h"
 #include "ToolRun.h"
 #include "engine/assets/Codecs.h"
@@ -86,4 +88,23 @@ TEST_F(LoadTool, MissingFileIsReportedOnStandardError) {
     EXPECT_TRUE(lines[0]["result"].is_null());
     EXPECT_NE(last.errors.find("文件加载错误：cfg/missing.bin  " + (dir / "S/cfg/missing.bin")), std::string::npos)
         << last.errors;
+}
+
+// Bad input ends the command with one error line and status 1, never an abort.
+TEST_F(LoadTool, AMalformedDependencyTableIsOneErrorLine) {
+    struct Case {
+        const char* name;
+        std::string table;  // nothing: the file is missing
+    };
+    for (const Case& c : {Case{"row without a bundle", "ui/main.ab:ui/common.ab\nno colon here\n"},
+                          Case{"row with an empty bundle", ":ui/common.ab\n"}, Case{"missing file", ""}}) {
+        const std::string path = dir / (std::string("deps-") + c.name + ".txt");
+        if (!c.table.empty()) TestSupport::WriteFile(path, c.table);
+        auto out = ToolRun::Run({"load", "--streaming", dir / "S", "--deps", path, "ui/main.ab"}, dir / "err.txt");
+        EXPECT_EQ(out.status, 1) << c.name;
+        EXPECT_TRUE(out.lines.empty()) << c.name;
+        EXPECT_EQ(std::count(out.errors.begin(), out.errors.end(), '\n'), 1) << c.name << ": " << out.errors;
+        EXPECT_TRUE(out.errors.starts_with("tarvex load: ")) << out.errors;
+        EXPECT_NE(out.errors.find(path), std::string::npos) << out.errors;
+    }
 }

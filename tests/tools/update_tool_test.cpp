@@ -6,8 +6,11 @@
 #include <chrono>
 #include <filesystem>
 #include <random>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "FaultServer.h"
 #include "NginxServer.h"
 #include "TestSupport.h"
 #include "ToolRun.h"
@@ -182,4 +185,96 @@ TEST_F(UpdateTool, SurvivesBeingKilledAtAnyPoint) {
     }
     Tool(UpdateArgs(nginx.Url()));
     ExpectUpToDate();
+}
+
+// A part list saved with a byte-order mark still names its first part.
+TEST_F(UpdateTool, APartListWithAByteOrderMarkUpdatesItsFirstPart) {
+    MakeContent();
+    const fs::path partList = dir / "server/1.0.1/verPart.txt";
+    TestSupport::WriteFile(partList, "\xEF\xBB\xBF" + TestSupport::ReadFile(partList));
+    TestSupport::NginxServer nginx(dir / "server");
+    Tool(UpdateArgs(nginx.Url()));
+    EXPECT_EQ(TestSupport::ReadFile(dir / "client/PersistentData/cfg/units.txt"), "units v1, longer");
+    EXPECT_EQ(TestSupport::ReadFile(dir / "client/PersistentData/verPart.txt"), "base:True\r\nlang:True");
+    ExpectUpToDate();
+}
+
+// A remote list that does not read ends the update with one error line and status 1.
+TEST_F(UpdateTool, AMalformedRemoteListIsOneErrorLine) {
+    MakeContent();
+    TestSupport::NginxServer nginx(dir / "server");
+    const std::string key = QX::ZEncrypt::MD5(std::string_view("x"));
+    struct Case {
+        const char* name;
+        std::string list;
+    };
+    for (const Case& c : {Case{"rows cut at LF only", "base|a.txt|" + key + "|1\nbase|b.txt|" + key + "|1\n"},
+                          Case{"a size that is no number", "base|a.txt|" + key + "|abc\r\n"},
+                          Case{"a size beyond 64 bits", "base|a.txt|" + key + "|99999999999999999999999\r\n"},
+                          Case{"a row of three cells", "base|a.txt|" + key + "\r\n"}}) {
+        TestSupport::WriteFile(dir / "bad.txt", c.list);
+        auto args = UpdateArgs(nginx.Url());
+        args.insert(args.end(), {"--remote-list", "file://" + (dir / "bad.txt")});
+        auto out = ToolRun::Run(args, dir / "err.txt");
+        EXPECT_EQ(out.status, 1) << c.name;
+        // The log goes to standard error too; the failure is one line of its own.
+        size_t errorLines = 0;
+        for (size_t at = 0; (at = out.errors.find("tarvex update: ", at)) != std::string::npos; ++at) ++errorLines;
+        EXPECT_EQ(errorLines, 1u) << c.name << ": " << out.errors;
+        EXPECT_NE(out.errors.find("tarvex update: version list: a row does not read: base|a.txt|"), std::string::npos)
+            << out.errors;
+        EXPECT_TRUE(out.errors.ends_with("\n") && out.errors.find('\n', out.errors.find("tarvex update: ")) == out.errors.size() - 1)
+            << "the error line is the last, and one line: " << out.errors;
+    }
+}
+
+// An install that the file system refuses ends every strategy with status 3, never "done".
+TEST_F(UpdateTool, AnInstallFailureEndsWithStatusThree) {
+    struct Case {
+        const char* strategy;
+        const char* inTheWay;  // below the persistent folder
+        bool folder;
+    };
+    for (const Case& c : {Case{"normal", "cfg", false}, Case{"before", "Language", false}, Case{"inplay", "verID.txt", true}}) {
+        fs::remove_all(dir.path());
+        MakeContent();
+        TestSupport::NginxServer nginx(dir / "server");
+        const std::string obstacle = dir / ("client/PersistentData/" + std::string(c.inTheWay));
+        TestSupport::WriteFile(c.folder ? obstacle + "/x" : obstacle, "in the way");
+        auto args = UpdateArgs(nginx.Url());
+        args.insert(args.end(), {"--strategy", c.strategy});
+        auto out = ToolRun::Run(args, dir / "err.txt");
+        EXPECT_EQ(out.status, 3) << c.strategy << ": " << out.errors;
+        bool reported = false, done = false;
+        for (const auto& line : out.lines) {
+            reported |= line.starts_with("message sys@err ");
+            done |= line.ends_with(" done");
+        }
+        EXPECT_TRUE(reported) << c.strategy;
+        EXPECT_FALSE(done) << c.strategy;
+    }
+}
+
+// The list fetches: Ctrl-C ends a stalled one within a second, and a list beyond a sane size
+// is refused.
+TEST_F(UpdateTool, ListFetchesHonourCtrlCAndRefuseHugeLists) {
+    TestSupport::FaultServer server;
+    server.StallBody("/1.0.1/verPart.txt", "base:True\r\nlang:True", 4);
+    std::vector<std::string> args = UpdateArgs(server.Url("/"));
+    pid_t pid = Spawn(args, dir / "stalled.out");
+    server.WaitForRequests("/1.0.1/verPart.txt", 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto sent = std::chrono::steady_clock::now();
+    kill(pid, SIGINT);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(1));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    server.ReleaseStalls();
+
+    server.ServeChunked("/1.0.1/verPart.txt", std::string((64 << 20) + 1, 'x'));
+    auto out = ToolRun::Run(args, dir / "err.txt");
+    EXPECT_EQ(out.status, 1);
+    EXPECT_NE(out.errors.find("body longer than"), std::string::npos) << out.errors;
 }

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <stdexcept>
 
 #include "engine/core/Application.h"
 #include "engine/bundles/AssetBundle.h"
@@ -97,9 +98,14 @@ void Run(const LoadOptions& o) {
     QX::UseApplicationFolders();
     QX::NResBase::_isAB = o.bundleMode;
     if (!o.deps.empty()) {
+        // Bad input: one error line and status 1 (see main.cpp).
         auto table = QX::ZFile::GetFileBytes(o.deps);
-        if (!table) throw CLI::RuntimeError("cannot read the dependency table " + o.deps, 2);
-        QX::NRes_AB_Txt::ParseTable(std::string(table->begin(), table->end()));
+        if (!table) throw std::runtime_error("cannot read the dependency table " + o.deps);
+        try {
+            QX::NRes_AB_Txt::ParseTable(std::string(table->begin(), table->end()));
+        } catch (const std::exception& e) {
+            throw std::runtime_error("the dependency table " + o.deps + " does not read: " + e.what());
+        }
     }
 
     size_t pending = 0;

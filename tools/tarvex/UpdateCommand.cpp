@@ -2,17 +2,23 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <iostream>
 #include <memory>
+#include <mutex>
+#include <stdexcept>
 
 #include "engine/core/Application.h"
 #include "engine/core/Frame.h"
 #include "engine/net/HttpClient.h"
-#include "engine/services/Log.h"
 #include "resources/NApp0.h"
 #include "resources/NResBase.h"
 #include "resources/NThread.h"
@@ -21,66 +27,101 @@
 #include "resources/NUpdateInPlay.h"
 #include "resources/NUpdateInPlayBefore.h"
 #include "zutil/ZFile.h"
-#include "zutil/ZList.h"
 
 namespace Tarvex::Tool {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 struct UpdateOptions {
     std::string server, version, persistent, streaming, remoteList, strategy = "normal";
     std::vector<std::string> parts;
 };
 
+// Exit statuses: bad input (and any other failure) 1, an install failure 3, Ctrl-C 130.
+constexpr int InstallFailed = 3;
+constexpr int Interrupted = 130;
+// The longest list taken from the server: a hundred thousand rows are some 10 MiB.
+constexpr std::int64_t MaxListBytes = 64 << 20;
+
 std::atomic<bool> interrupted{false};
 void OnInterrupt(int) { interrupted = true; }
 
-[[noreturn]] void Fail(const std::string& message, int code = 1) {
-    std::cerr << "tarvex update: " << message << "\n";
-    throw CLI::RuntimeError(code);
-}
+struct InterruptedError : std::runtime_error {
+    InterruptedError() : std::runtime_error("interrupted") {}
+};
 
-// The body of a small file on the server (the remote list, the part list).
-std::string Fetch(const std::string& url, const std::filesystem::path& scratch) {
-    Engine::HttpClient client;
+// The body of a small file on the server (the remote list, the part list): at most
+// MaxListBytes, and Ctrl-C ends the wait within moments.
+std::string FetchList(const std::string& url, const fs::path& scratch) {
     if (url.starts_with("file://")) {
         auto bytes = QX::ZFile::GetFileBytes(url.substr(7));
-        if (!bytes) Fail("cannot read " + url);
+        if (!bytes) throw std::runtime_error("cannot read " + url);
+        if (static_cast<std::int64_t>(bytes->size()) > MaxListBytes) throw std::runtime_error(url + " is too long for a list");
         return std::string(bytes->begin(), bytes->end());
     }
-    auto result = client.DownloadFileBlocking(url, scratch.string());
-    if (!result.ok) Fail("cannot fetch " + url + ": " + result.error);
+    Engine::HttpClient client;
+    client.SetMaxBytes(MaxListBytes);
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    Engine::HttpResult result;
+    client.OnCompleted = [&](const Engine::HttpResult& r) {
+        std::lock_guard lock(mutex);
+        result = r;
+        done = true;
+        ended.notify_all();
+    };
+    client.DownloadFileAsync(url, scratch);
+    {
+        // Woken by the end; a signal cannot wake it, so it looks at the flag now and then.
+        std::unique_lock lock(mutex);
+        while (!ended.wait_for(lock, std::chrono::milliseconds(50), [&] { return done; })) {
+            if (!interrupted) continue;
+            lock.unlock();
+            client.Cancel();
+            throw InterruptedError();
+        }
+    }
+    if (!result.ok) throw std::runtime_error("cannot fetch " + url + ": " + result.error);
     auto bytes = QX::ZFile::GetFileBytes(scratch.string());
-    std::filesystem::remove(scratch);
+    fs::remove(scratch);
     return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
 }
 
+// Runs frames (the load manager's loads) until done holds; Ctrl-C ends the wait.
+void FramesUntil(const bool& done) {
+    Engine::RunRealtime(1000, [&] { return done || interrupted; });
+    if (interrupted) throw InterruptedError();
+}
+
 // One line of progress: a bar that redraws itself on a terminal, plain lines otherwise.
-class Progress {
+class ProgressLine {
 public:
-    Progress() : _terminal(::isatty(STDOUT_FILENO) == 1) {}
-    void Show(std::int64_t bytes, std::int64_t bytesTotal, int files, int filesTotal) {
-        if (bytes == _bytes && files == _files) return;
-        _bytes = bytes;
-        _files = files;
-        const double share = bytesTotal > 0 ? static_cast<double>(bytes) / static_cast<double>(bytesTotal) : 1.0;
+    ProgressLine() : _terminal(::isatty(STDOUT_FILENO) == 1) {}
+    void Show(const QX::detail::Progress& p) {
+        if (p.bytes == _bytes && p.files == _files) return;
+        _bytes = p.bytes;
+        _files = p.files;
+        const double share = p.bytesTotal > 0 ? static_cast<double>(p.bytes) / static_cast<double>(p.bytesTotal) : 1.0;
         char line[160];
         if (_terminal) {
             constexpr int width = 30;
-            const int filled = static_cast<int>(share * width + 0.5);
+            const int filled = std::clamp(static_cast<int>(share * width + 0.5), 0, width);
             std::snprintf(line, sizeof line, "\r[%-*s] %5.1f%%  %.2f/%.2f MiB  %d/%d files", width,
-                          std::string(static_cast<size_t>(std::clamp(filled, 0, width)), '#').c_str(), share * 100,
-                          static_cast<double>(bytes) / 1048576.0, static_cast<double>(bytesTotal) / 1048576.0, files,
-                          filesTotal);
+                          std::string(static_cast<size_t>(filled), '#').c_str(), share * 100,
+                          static_cast<double>(p.bytes) / 1048576.0, static_cast<double>(p.bytesTotal) / 1048576.0,
+                          p.files, p.filesTotal);
             std::fputs(line, stdout);
             std::fflush(stdout);
             _open = true;
         } else {
             // Plain output: a line for every file done.
-            if (files == _printedFiles) return;
-            _printedFiles = files;
-            std::snprintf(line, sizeof line, "progress %d/%d files, %lld/%lld bytes\n", files, filesTotal,
-                          static_cast<long long>(bytes), static_cast<long long>(bytesTotal));
+            if (p.files == _printedFiles) return;
+            _printedFiles = p.files;
+            std::snprintf(line, sizeof line, "progress %d/%d files, %lld/%lld bytes\n", p.files, p.filesTotal,
+                          static_cast<long long>(p.bytes), static_cast<long long>(p.bytesTotal));
             std::fputs(line, stdout);
         }
     }
@@ -97,112 +138,108 @@ private:
     int _files = -1, _printedFiles = -1;
 };
 
+// What the command watches of a running strategy: its progress, and whether it still runs
+// (for the in-play update, which has no end callback).
+struct Running {
+    std::function<QX::detail::Progress()> progress;
+    std::function<bool()> running = [] { return true; };
+};
+
+// Starts the strategy chosen; nothing when there is nothing to do.
+std::optional<Running> StartStrategy(const UpdateOptions& o, const std::vector<std::string>& parts) {
+    if (o.strategy == "normal") {
+        QX::NUpdate::Init_UpdateNormal(parts);
+        auto normal = QX::NUpdate::_updateNormal.Get();
+        if (!normal->NeedLoad()) {
+            QX::NUpdate::UpdatePartEnd(parts);
+            std::cout << "up to date" << std::endl;
+            return std::nullopt;
+        }
+        normal->Start();
+        return Running{[normal] { return normal->Progress(); }};
+    }
+    if (o.strategy == "before") {
+        auto before = std::make_shared<QX::NUpdateInPlayBefore>();
+        QX::NUpdate::_updateInPlayBefore = before;
+        before->Init();
+        if (!before->NeedLoad()) {
+            std::cout << "the essential files are up to date" << std::endl;
+            return std::nullopt;
+        }
+        before->Start();
+        return Running{[before] { return before->Progress(); }};
+    }
+    QX::NUpdateInPlay::UpdateParts = parts;
+    QX::NUpdateInPlay::Start();
+    return Running{[] { return QX::NUpdateInPlay::Progress(); }, [] { return QX::NUpdateInPlay::IsRunning(); }};
+}
+
+// The update's class-wide state, stopped on every way out.
+struct UpdateScope {
+    UpdateScope() {
+        QX::NApp0::F_codeModel = [] { return 0; };  // as the game's start-up code does
+        VR::NThread::Init();
+        QX::NUpdate::Init();
+    }
+    ~UpdateScope() {
+        QX::NUpdate::Dispose();
+        VR::NThread::Dispose();
+    }
+};
+
 int Run(const UpdateOptions& o) {
-    namespace fs = std::filesystem;
     auto settings = Engine::Application::settings();
     settings.persistentDataPath = fs::absolute(o.persistent).lexically_normal().string();
     settings.streamingAssetsPath = fs::absolute(o.streaming).lexically_normal().string();
     Engine::Application::Configure(settings);
     fs::create_directories(settings.persistentDataPath);
     QX::UseApplicationFolders();
-    std::string server = o.server;
-    if (!server.ends_with("/")) server += "/";
+    const std::string server = o.server.ends_with("/") ? o.server : o.server + "/";
+    UpdateScope scope;
 
-    interrupted = false;
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
-
-    // As the game's start-up code does.
-    QX::NApp0::F_codeModel = [] { return 0; };
-    VR::NThread::Init();
-    QX::NUpdate::Init();
-    auto& data = *QX::NUpdate::_data;
-    data._verUrl = server;
-    data._updateVer = QX::CsVer(o.version);
+    // The server's lists, then the local ones.
+    auto data = QX::NUpdate::_data.Get();
+    data->_verUrl = server;
+    data->_updateVer = QX::CsVer(o.version);
     const fs::path scratch = fs::path(settings.persistentDataPath) / ".tarvex-fetch.tmp";
-    const std::string remoteList = o.remoteList.empty() ? server + o.version + "/verData.txt" : o.remoteList;
-    const std::string partList = Fetch(data.UpdatePartInfoUrl(), scratch);
-    std::vector<std::string> parts = o.parts;
-    if (parts.empty())
-        for (const auto& row : QX::ZList::StringToList(partList, "\r\n")) parts.push_back(row.substr(0, row.find(':')));
-    data.AddDataItem_Up(Fetch(remoteList, scratch), o.version, parts);
-
-    bool listsRead = false, partsRead = false, ended = false, failed = false;
-    int code = 0;
-    // The lists load through the load manager, a frame or two each: frames of 1 ms keep the
-    // wait short.
+    const std::string partList = FetchList(data->UpdatePartInfoUrl(), scratch);
+    const std::vector<std::string> parts = o.parts.empty() ? QX::NUpdate::PartNames(partList) : o.parts;
+    data->AddDataItem_Up(FetchList(o.remoteList.empty() ? server + o.version + "/verData.txt" : o.remoteList, scratch),
+                         o.version, parts);
+    bool partsRead = false, listsRead = false;
     QX::NUpdate::CheckUpdatePart([&] { partsRead = true; });
-    Engine::RunRealtime(1000, [&] { return partsRead || interrupted; });
+    FramesUntil(partsRead);
     QX::NUpdate::SetAndSaveUpdatePartInfo(partList);
-    data.GetUpdateDatas([&] { listsRead = true; });
-    Engine::RunRealtime(1000, [&] { return listsRead || interrupted; });
+    data->GetUpdateDatas([&] { listsRead = true; });
+    FramesUntil(listsRead);
 
-    Progress progress;
-    auto onMsg = [&](const std::string& key, const std::string& arg) {
-        progress.Break();
-        std::cout << "message " << key << (arg.empty() ? "" : " " + arg) << std::endl;
-        if (key == "sys@err") {
-            failed = true;
-            code = 3;
-        }
-    };
-    auto onTip = [&](const std::string& path) {
-        progress.Break();
-        std::cout << "tip: retrying " << path << std::endl;
-    };
-    auto onEnd = [&] { ended = true; };
-    std::cout << "update " << o.version << " from " << server << ": " << data._data.size() << " files to fetch ("
+    ProgressLine progress;
+    bool ended = false, failed = false;
+    QX::NUpdate::SetCallbacks(
+        [&](const std::string& key, const std::string& arg) {
+            progress.Break();
+            std::cout << "message " << key << (arg.empty() ? "" : " " + arg) << std::endl;
+            failed |= key == "sys@err";
+        },
+        [&](const std::string& path) {
+            progress.Break();
+            std::cout << "tip: retrying " << path << std::endl;
+        },
+        [&] { ended = true; });
+    std::cout << "update " << o.version << " from " << server << ": " << data->_data.size() << " files to fetch ("
               << o.strategy << ")" << std::endl;
-
-    std::function<void()> poll;
-    if (o.strategy == "normal") {
-        QX::NUpdate::Init_UpdateNormal(parts);
-        auto normal = QX::NUpdate::_updateNormal;
-        if (!normal->NeedLoad()) {
-            std::cout << "up to date" << std::endl;
-            QX::NUpdate::UpdatePartEnd(parts);
-            ended = true;
-        } else {
-            QX::NUpdate::Start_UpdateNormal(onMsg, onTip, onEnd);
-            poll = [&, normal] { progress.Show(normal->GetSize(), normal->_sizeT, normal->_n(), normal->_nT); };
-        }
-    } else if (o.strategy == "before") {
-        auto before = std::make_shared<QX::NUpdateInPlayBefore>();
-        QX::NUpdate::_updateInPlayBefore = before;
-        before->Init();
-        QX::NUpdate::_onMsg = onMsg;
-        QX::NUpdate::_onTip = onTip;
-        QX::NUpdate::_onEnd = onEnd;
-        if (!before->NeedLoad()) {
-            std::cout << "the essential files are up to date" << std::endl;
-            ended = true;
-        } else {
-            before->Start();
-            poll = [&, before] { progress.Show(before->GetSize(), before->_sizeT, before->_n, before->_nT); };
-        }
-    } else {
-        const int total = static_cast<int>(data._data.size());
-        QX::NUpdateInPlay::UpdateParts = parts;
-        QX::NUpdateInPlay::Start();
-        poll = [&, total] {
-            const int done = static_cast<int>(QX::NUpdateInPlay::_dataLoaded.Count());
-            progress.Show(done, total, done, total);
-            if (!QX::NUpdateInPlay::IsRunning()) ended = true;
-        };
+    if (auto running = StartStrategy(o, parts)) {
+        Engine::RunRealtime(500, [&] {
+            VR::NThread::Update();
+            progress.Show(running->progress());
+            return ended || failed || interrupted || !running->running();
+        });
+        VR::NThread::Update();  // what the strategy posted as it finished
+        progress.Break();
     }
-    Engine::RunRealtime(100, [&] {
-        VR::NThread::Update();
-        if (poll) poll();
-        return ended || failed || interrupted;
-    });
-    progress.Break();
-    QX::NUpdate::Dispose();
-    VR::NThread::Dispose();
-    if (interrupted) {
-        std::cout << "interrupted: the update stopped cleanly; run it again to go on" << std::endl;
-        return 130;
-    }
-    if (failed) return code;
+    std::cout.flush();
+    if (interrupted) throw InterruptedError();
+    if (failed) return InstallFailed;
     std::cout << "update " << o.version << " done" << std::endl;
     return 0;
 }
@@ -223,7 +260,16 @@ void AddUpdateCommand(CLI::App& app) {
         ->capture_default_str();
     update->add_option("--remote-list", options->remoteList, "the remote version list (default <server><V>/verData.txt)");
     update->callback([options] {
-        const int code = Run(*options);
+        interrupted = false;
+        std::signal(SIGINT, OnInterrupt);
+        std::signal(SIGTERM, OnInterrupt);
+        int code = 0;
+        try {
+            code = Run(*options);
+        } catch (const InterruptedError&) {
+            std::cout << "interrupted: the update stopped cleanly; run it again to go on" << std::endl;
+            code = Interrupted;
+        }
         if (code != 0) throw CLI::RuntimeError(code);
     });
 }

@@ -43,6 +43,7 @@ struct HttpClient::Job : std::enable_shared_from_this<Job> {
     std::filesystem::path path;
     std::chrono::milliseconds responseTimeout{};
     std::chrono::milliseconds readWriteTimeout{};
+    int64_t maxBytes = -1;  // the longest body taken; -1: no limit
     ProgressHandler onProgress;
     CompletedHandler onCompleted;
     std::shared_ptr<Channel> channel;
@@ -53,6 +54,7 @@ struct HttpClient::Job : std::enable_shared_from_this<Job> {
     CURL* easy = nullptr;
     int fd = -1;
     int writeErrno = 0;            // errno of a failed write into the file
+    bool tooLong = false;          // the body went beyond maxBytes
     bool responseStarted = false;  // a byte of a response has arrived
     bool totalKnown = false;       // total has been read from the final response
     Clock::time_point started;
@@ -266,6 +268,11 @@ private:
             job.total = length;
             job.totalKnown = true;
         }
+        // Cut at once, before a byte beyond the limit reaches the file.
+        if (job.maxBytes >= 0 && (job.total > job.maxBytes || job.received + static_cast<int64_t>(n) > job.maxBytes)) {
+            job.tooLong = true;
+            return CURL_WRITEFUNC_ERROR;
+        }
         for (size_t done = 0; done < n;) {
             const ssize_t written = ::write(job.fd, data + done, n - done);
             if (written < 0) {
@@ -414,6 +421,8 @@ private:
             const size_t reason = space == std::string::npos ? space : job.statusLine.find(' ', space + 1);
             if (reason != std::string::npos && reason + 1 < job.statusLine.size())
                 result.error += " (" + job.statusLine.substr(reason + 1) + ")";
+        } else if (code == CURLE_WRITE_ERROR && job.tooLong) {
+            result.error = "body longer than " + std::to_string(job.maxBytes) + " bytes";
         } else if (code == CURLE_WRITE_ERROR && job.writeErrno != 0) {
             result.error = "cannot write " + job.path.string() + ": " + ErrnoText(job.writeErrno);
         } else if (code == CURLE_PARTIAL_FILE) {
@@ -534,6 +543,8 @@ HttpClient::~HttpClient() {
     if (Channel::delivering != &channel) channel.idle.wait(lock, [&] { return !channel.draining; });
 }
 
+void HttpClient::SetMaxBytes(int64_t maxBytes) { _maxBytes = maxBytes < 0 ? -1 : maxBytes; }
+
 void HttpClient::SetResponseTimeout(std::chrono::milliseconds timeout) { _responseTimeout = timeout; }
 void HttpClient::SetReadWriteTimeout(std::chrono::milliseconds timeout) { _readWriteTimeout = timeout; }
 
@@ -543,6 +554,7 @@ std::shared_ptr<HttpClient::Job> HttpClient::Start(const std::string& url, const
     job->url = url;
     job->path = path;
     job->responseTimeout = _responseTimeout;
+    job->maxBytes = _maxBytes;
     job->readWriteTimeout = _readWriteTimeout;
     job->onProgress = OnProgress;
     job->onCompleted = OnCompleted;

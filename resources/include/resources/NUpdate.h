@@ -14,12 +14,20 @@
 // a strategy (for the normal one Init_UpdateNormal, NeedLoad, Start_UpdateNormal, progress
 // polling, the end callback); Dispose.
 //
+// The install step moves each checked download into place (a rename), then writes the version
+// mark "verID.txt", the part table and, last, the installed list "verDataNew.bytes", and deletes
+// the download folder. The installed list is written last on purpose: until it is in place the
+// files stay in the fetch list of the next run, which finds them in place (or complete in the
+// download folder) and finishes the step without downloading them again. Only the files of
+// this update's rows are installed; anything else in the download folder (a torn file of a
+// killed run, say) goes with the folder.
+//
 // Threads. The normal update downloads and installs on the queue's threads, never on the main
 // thread; messages and the end callback are posted to the main-thread queue, so they reach the
 // game inside VR::NThread::Update, in order. Message keys: "sys@8" (the install step's
-// progress: "" before and after the copying, "i/n" for every eighth file) and "sys@err" (the
-// install step failed, with the failure's message: no end callback follows, and the download
-// folder stays, so that a new run installs without downloading again).
+// progress: "" before and after the moving, "i/n" for every eighth file) and "sys@err" (the
+// install step failed, with the failure's message: no end callback follows, and a new run
+// finishes the step).
 
 #include <atomic>
 #include <cstdint>
@@ -34,6 +42,8 @@
 #include "resources/NUpdateData.h"
 #include "resources/NUpdateDataItem.h"
 #include "resources/NWeb1.h"
+#include "resources/detail/Guarded.h"
+#include "resources/detail/Progress.h"
 #include "zutil/Dict.h"
 
 namespace QX {
@@ -45,26 +55,30 @@ class NUpdate {
 public:
     NUpdate() = default;
 
-    static inline bool IsInited = false;  // from Init to Dispose; main thread
-    static inline std::shared_ptr<NUpdateData> _data;
-    static inline std::shared_ptr<NUpdateNormal> _updateNormal;
+    // The class-wide state. Each field takes its own lock on every read and write (see
+    // detail::Guarded), so any thread may use it; the part table's operations below hold its
+    // lock for their whole run.
+    static inline std::atomic<bool> IsInited{false};  // from Init to Dispose
+    static inline detail::Guarded<std::shared_ptr<NUpdateData>> _data;
+    static inline detail::Guarded<std::shared_ptr<NUpdateNormal>> _updateNormal;
     // The before-play strategy, when the game uses one and stores it here (Dispose stops it).
-    static inline std::shared_ptr<NUpdateInPlayBefore> _updateInPlayBefore;
-    // The game's callbacks, always called on the main thread. Guarded by _callbackLock: assign
-    // them directly only while no update runs (Start_UpdateNormal sets them under the lock).
-    static inline std::function<void()> _onEnd;
-    static inline std::function<void(const std::string& key, const std::string& arg)> _onMsg;
-    static inline std::function<void(const std::string& path)> _onTip;  // a download just failed (before-play)
+    static inline detail::Guarded<std::shared_ptr<NUpdateInPlayBefore>> _updateInPlayBefore;
+    // The game's callbacks, always called on the main thread (see OnEnd).
+    static inline detail::Guarded<std::function<void()>> _onEnd;
+    static inline detail::Guarded<std::function<void(const std::string& key, const std::string& arg)>> _onMsg;
+    static inline detail::Guarded<std::function<void(const std::string& path)>> _onTip;  // a download just failed (before-play)
     // The part table: true = the part's update is complete. Absent until CheckUpdatePart.
-    // Guarded by _partLock inside the operations below; read it directly only while no update
-    // runs (after the end callback, say).
-    static inline std::optional<Dict<std::string, bool>> VerParts;
+    static inline detail::Guarded<std::optional<Dict<std::string, bool>>> VerParts;
 
     // _data = a new NUpdateData; IsInited = true. s is not used.
     static void Init(const std::string& s = {});
     // Clears the callbacks, stops and drops the strategies (the play-time one too);
     // IsInited = false. _data and VerParts stay.
     static void Dispose();
+    // Sets the three callbacks; what Start_UpdateNormal does first, and the way to set them
+    // for the play-time strategies. Any thread.
+    static void SetCallbacks(std::function<void(const std::string&, const std::string&)> onMsg,
+                             std::function<void(const std::string&)> onTip, std::function<void()> onEnd);
 
     static std::string GetPartDes(std::int32_t id) { return "Part" + std::to_string(id); }
     static std::string GetPartDes(std::string_view id) { return "Part" + std::string(id); }
@@ -99,18 +113,15 @@ public:
     static bool IsUpdateEnd(const std::vector<std::string>& parts);
     // Marks the parts complete (adding those missing) and saves the table.
     static void UpdatePartEnd(const std::vector<std::string>& parts);
-    // Marks pending every part named in a part list (the text before the first ":" of each row)
-    // and saves the table.
+    // Marks pending every part named in a part list (the text before the first ":" of each row,
+    // a byte-order mark at its start dropped) and saves the table.
     static void SetAndSaveUpdatePartInfo(const std::string& infoUpdate);
+    // The part names of a server's part list, in its order: what SetAndSaveUpdatePartInfo
+    // marks pending.
+    static std::vector<std::string> PartNames(std::string_view infoUpdate);
 
     // An install step that failed: logs the message and posts "sys@err" with it.
     static void OnInstallFailed(const std::string& message);
-
-    static inline std::mutex _callbackLock;  // guards _onEnd, _onMsg and _onTip
-    static inline std::mutex _partLock;      // guards VerParts and the writing of "verPart.txt"
-
-private:
-    static void SavePartsLocked();
 };
 
 class NUpdateNormal {
@@ -126,18 +137,23 @@ public:
     std::shared_ptr<NWeb1> _web;  // the download queue, from Start on
     std::vector<std::string> UpdateParts;  // marked complete at the end
 
-    // _sizeT and _nT from the files to fetch (NUpdate::_data->_data).
+    // _sizeT and _nT from the files to fetch (NUpdate::_data->_data). With nothing to fetch, a
+    // download folder left by an install step that was cut short after its last write is
+    // deleted.
     void Init();
     // False inside the editor unless NApp0::IsEditorUpdate; otherwise whether there are files.
     bool NeedLoad() const;
-    // Queues every file to fetch whose copy in the download folder is not complete (a copy left
-    // by an interrupted run is not fetched again), with its size and MD5 so that a wrong
-    // download is retried; sets _sizeT and _nT to what was queued; starts the queue on its own
-    // thread. When the queue ends, the install step runs on the queue's thread.
+    // Queues every file to fetch that is neither complete in the download folder nor already in
+    // place (a copy left by an interrupted run, or a file an interrupted install step moved, is
+    // not fetched again), with its size and MD5 so that a wrong download is retried; sets
+    // _sizeT and _nT to what was queued; starts the queue on its own thread. When the queue
+    // ends, the install step runs on the queue's thread.
     void Start();
     // The bytes done and the files done; 0 before Start.
     std::int32_t GetSize() const { return _web ? _web->GetSize() : 0; }
     std::int32_t _n() const { return _web ? _web->_n.load() : 0; }
+    // GetSize, _sizeT, _n and _nT, read together. Any thread.
+    detail::Progress Progress() const;
     // Disposes the queue; an install step under way stops before its next file or step.
     void Dispose();
 
@@ -146,6 +162,7 @@ private:
     void UpdateEnd();
 
     std::shared_ptr<NUpdateData> _lists;  // NUpdate::_data as Start found it
+    std::vector<bool> _inPlace;           // by row of _lists->_data: the target is the row's file already
     std::atomic<bool> _stopped{false};    // Dispose has begun
 };
 

@@ -96,8 +96,9 @@ public:
     std::string UpdatePartInfoUrl() const { return _verUrl + _updateVer._ver + "/verPart.txt"; }
     std::string GetDownloadUrl(const std::string& p) const { return _verUrl + p; }
 
-    // Whether a list's Path stays inside the folder it is appended to: not empty, not absolute,
-    // no drive letter and no ".." segment, with "\" read as "/".
+    // Whether a list's Path stays inside the folder it is appended to and names what it shows:
+    // not empty, not absolute, no drive letter, no ".." segment (with "\" read as "/"), and no
+    // NUL or other control character (which would cut the path short or hide in a log line).
     static bool IsInsidePath(const std::string& path);
 
     // Text as 7-bit ASCII: every character outside it becomes "?" (one per UTF-16 unit, so

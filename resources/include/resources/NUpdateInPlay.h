@@ -1,10 +1,12 @@
 #pragma once
 // The in-play update: while the game plays, fetches every file of the fetch list on a thread of
 // its own, each with a blocking download retried every 500 ms, and installs each into the
-// persistent data folder as soon as it arrives. Files that held-back load requests wait for are
-// fetched first; the load manager releases such a request once IsLoaded holds for its path.
-// At the end it writes "verDataNew.bytes" and "verID.txt", deletes the download folder, marks
-// UpdateParts complete and logs "====》动态更新完成。"; no callback reaches the game.
+// persistent data folder as soon as it arrives and is checked (a rename into place). Files that
+// held-back load requests wait for are fetched first; the load manager releases such a request
+// once IsLoaded holds for its path. A file already in place (the before-play update's) is
+// recorded without a download. At the end it writes "verID.txt", marks UpdateParts complete,
+// writes "verDataNew.bytes" last, deletes the download folder and logs "====》动态更新完成。";
+// no callback reaches the game, but for "sys@err" when the end step fails.
 //
 // The game sets UpdateParts, calls Start after NUpdate::Init and GetUpdateDatas, and Dispose
 // (or NUpdate::Dispose) when it leaves or restarts. All state is class-wide.
@@ -24,6 +26,7 @@
 
 #include "resources/NL_Info.h"
 #include "resources/NUpdateDataItem.h"
+#include "resources/detail/Progress.h"
 #include "zutil/LockDict.h"
 
 namespace QX {
@@ -66,9 +69,17 @@ public:
     // Whether the update thread has started and not yet finished (the in-play update has no
     // end callback; tools poll this).
     static bool IsRunning() { return _running.load(); }
+    // The bytes and files installed during this update against those of the fetch list, read
+    // together. Any thread.
+    static detail::Progress Progress();
 
 private:
     static void UpdateEnd();
+    static void Installed(const NUpdateDataItem& item);  // into _dataLoaded, counted
+
+    static inline std::atomic<std::int64_t> _bytes{0};       // sizes of the files installed
+    static inline std::atomic<std::int64_t> _bytesTotal{0};  // sizes of the fetch list
+    static inline std::atomic<std::int32_t> _filesTotal{0};  // files of the fetch list
 
     static inline std::atomic<bool> _running{false};  // the thread has not finished
 };

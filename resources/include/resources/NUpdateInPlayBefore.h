@@ -2,11 +2,11 @@
 // The before-play update: fetches, on a thread of its own, only the six files the game needs
 // before play starts (a navigation-mesh bundle, a data bundle, the two "chs" language texts and
 // two login-panel bundles), each with a blocking download retried every 500 ms, then installs
-// everything below the download folder into the persistent data folder.
+// them, each checked against its row, into the persistent data folder (a rename into place).
 //
-// It writes no version list, part table or version mark and leaves the download folder in
-// place: an in-play update started afterwards on the same fetch list finds the complete copies
-// there, installs them without fetching them again, and records every file.
+// It writes no version list, part table or version mark, and leaves the rest of the download
+// folder alone: an in-play update started afterwards on the same fetch list finds the six in
+// place, records them without fetching them again, and records every file.
 //
 // The game makes it after NUpdate::Init and GetUpdateDatas, stores it in
 // NUpdate::_updateInPlayBefore (so that NUpdate::Dispose stops it), sets NUpdate's callbacks,
@@ -25,10 +25,13 @@
 
 #include "resources/NUpdateData.h"
 #include "resources/NUpdateDataItem.h"
+#include "resources/detail/Progress.h"
 
 namespace QX {
 
-class NUpdateFetch;
+namespace detail {
+class BlockingDownload;
+}
 
 class NUpdateInPlayBefore {
 public:
@@ -60,6 +63,8 @@ public:
     void Start();
     // _size + _sizeC.
     std::int32_t GetSize() const;
+    // GetSize, _sizeT, _n and _nT, read together. Any thread.
+    detail::Progress Progress() const;
     // Removes and returns the next queued file.
     std::optional<NUpdateDataItem> GetItem();
     // The thread's body: every queued file into the download folder, then the install step.
@@ -73,7 +78,8 @@ private:
     void Web_DownloadProgressChanged(std::int64_t received, std::int64_t total);
     void Web_DownloadFileCompleted();
 
-    std::unique_ptr<NUpdateFetch> _fetch;  // the blocking download, which Dispose stops
+    std::unique_ptr<detail::BlockingDownload> _fetch;  // the blocking download, which Dispose stops
+    std::vector<NUpdateDataItem> _done;  // the files fetched (or found complete) by this run; the thread's
     std::shared_ptr<NUpdateData> _lists;   // NUpdate::_data as Init found it
     std::atomic<bool> _running{false};     // the thread has not finished
 };

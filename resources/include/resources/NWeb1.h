@@ -26,11 +26,20 @@
 #include <thread>
 
 #include "engine/net/HttpClient.h"
+#include "resources/detail/Progress.h"
 #include "zutil/ZRow.h"
 
 namespace QX {
 
-class NCallGate;
+namespace detail {
+class CallGate;
+
+// What a queued file must be (see NWebItem::_key): its size, and its MD5 when given.
+struct Expected {
+    std::int32_t size = 0;
+    std::string key;
+};
+}  // namespace detail
 
 class NWebClient : public Engine::HttpClient {
 public:
@@ -66,8 +75,8 @@ public:
     std::string _url;
     std::string _filePath;
     // What a finished download must be to count: when _key (an MD5, as ZEncrypt gives it) is
-    // set, a file of another length than _keySize or of another digest is a failed attempt.
-    // Set before Start.
+    // set, a body longer than _keySize is cut at once, and a file of another length or of
+    // another digest is a failed attempt. Set before Start.
     std::string _key;
     std::int32_t _keySize = 0;
     std::unique_ptr<NWebClient> _web;  // the client of the current attempt; guarded by _lock
@@ -80,8 +89,9 @@ public:
     std::int32_t _tryCount = -1;
 
     // Starts (or restarts) the download and returns at once: deletes a file at filePath, makes
-    // its folder, and starts fetching url into it. Throws for a URL that is not http(s) and
-    // when the file or folder cannot be cleared or made. Does nothing once disposed.
+    // its folder, and starts fetching url into it. Throws for a URL that is not http(s). A file
+    // or folder that cannot be cleared or made fails the attempt (logged, F_Error, retried
+    // after 800 ms) like a network error. Does nothing once disposed.
     void Start(const std::string& url, const std::string& filePath);
     // Releases the client, cancelling the download in flight, and stops the item for good: a
     // retry wait ends at once, no further attempt starts, and no callback runs once Dispose
@@ -92,20 +102,14 @@ private:
     void Web_DownloadProgressChanged(std::int64_t received, std::int64_t total);
     void Web_DownloadFileCompleted(const Engine::HttpResult& e);
 
-    std::shared_ptr<NCallGate> _gate;  // the handlers' way in; closed by Dispose
+    std::shared_ptr<detail::CallGate> _gate;  // the handlers' way in; closed by Dispose
     std::mutex _lock;                  // guards _web
-};
-
-// What a queued file must be (see NWebItem::_key): its size, and its MD5 when given.
-struct NWebExpect {
-    std::int32_t size = 0;
-    std::string key;
 };
 
 class NWeb1 : public std::enable_shared_from_this<NWeb1> {
 public:
     // URL, file path, and the size (with the optional MD5) the file must have.
-    using Record = ZRow<std::string, std::string, NWebExpect>;
+    using Record = ZRow<std::string, std::string, detail::Expected>;
 
     NWeb1();
     // Disposes the queue.
@@ -134,6 +138,8 @@ public:
     void Add(const std::string& url, const std::string& filePath, std::int32_t size = 0, const std::string& key = {});
     // The bytes done so far: _size + _sizeC.
     std::int32_t GetSize() const;
+    // GetSize, _sizeT, _n and _nT, read together. Any thread.
+    detail::Progress Progress() const;
     // Clears _size and _n (the totals stay), then runs the first step on this thread, or on a
     // new thread kept in _t when isThread. A URL that is not http(s) fails the step that starts
     // it, on the thread that ran it (a start thread logs it).
@@ -146,13 +152,13 @@ public:
     void Dispose();
 
 private:
-    void DownloadFile(const std::string& url, const std::string& filePath, const NWebExpect& expect);
+    void DownloadFile(const std::string& url, const std::string& filePath, const detail::Expected& expect);
     void Fn_Progress(NWebItem* e);
     void Fn_End(NWebItem* e);
     void Fn_Error(NWebItem* e, const std::string& msg);
 
     bool _enable = true;               // false after Dispose; guarded by _lock
-    std::shared_ptr<NCallGate> _gate;  // the items' callbacks' way in; closed by Dispose
+    std::shared_ptr<detail::CallGate> _gate;  // the items' callbacks' way in; closed by Dispose
     mutable std::mutex _lock;          // guards _ds, _enable, _t and _webC
 };
 

@@ -65,6 +65,10 @@ public:
     // Longest pause between two arrivals of bytes once the response has begun. A download that
     // runs out of it fails with an error that starts "read/write time-out". Zero or less: no limit.
     void SetReadWriteTimeout(std::chrono::milliseconds timeout);
+    // Longest body taken. A download whose announced length or received bytes go beyond it
+    // fails at once with the error "body longer than N bytes", without writing the bytes
+    // beyond. Negative (the default): no limit.
+    void SetMaxBytes(int64_t maxBytes);
     std::chrono::milliseconds ResponseTimeout() const { return _responseTimeout; }
     std::chrono::milliseconds ReadWriteTimeout() const { return _readWriteTimeout; }
 
@@ -107,6 +111,7 @@ private:
 
     std::chrono::milliseconds _responseTimeout = DefaultResponseTimeout;
     std::chrono::milliseconds _readWriteTimeout = DefaultReadWriteTimeout;
+    int64_t _maxBytes = -1;
     std::shared_ptr<Channel> _channel;
 };
 

@@ -10,14 +10,14 @@
 #include <thread>
 #include <vector>
 
-namespace QX {
+namespace QX::detail {
 
-class NCallGate {
+class CallGate {
 public:
     // Enters for the scope's lifetime when the gate is open.
     class Scope {
     public:
-        explicit Scope(NCallGate& gate) : _gate(gate), _in(gate.Enter()) {}
+        explicit Scope(CallGate& gate) : _gate(gate), _in(gate.Enter()) {}
         ~Scope() {
             if (_in) _gate.Leave();
         }
@@ -26,7 +26,7 @@ public:
         explicit operator bool() const { return _in; }
 
     private:
-        NCallGate& _gate;
+        CallGate& _gate;
         bool _in;
     };
 
@@ -75,4 +75,4 @@ private:
     std::vector<std::thread::id> _inside;  // one entry per call inside, by its thread
 };
 
-}  // namespace QX
+}  // namespace QX::detail
