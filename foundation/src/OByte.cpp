@@ -1,0 +1,148 @@
+#include "foundation/OByte.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <string>
+
+#include "PendingForms.h"
+#include "foundation/TextEncoding.h"
+
+namespace Tarvex::Collections {
+
+OByte::ByteArray OByte::AppendEnd() {
+    _byte = _list;
+    return _byte;
+}
+
+void OByte::Append(float v) { PutBig(std::bit_cast<std::uint32_t>(v)); }
+void OByte::Append(double v) { PutBig(std::bit_cast<std::uint64_t>(v)); }
+
+void OByte::Append(std::string_view data) {
+    AppendSize(static_cast<std::int32_t>(data.size()));
+    _list.insert(_list.end(), data.begin(), data.end());
+}
+
+void OByte::AppendBytes(std::span<const std::uint8_t> bs) {
+    AppendSize(static_cast<std::int32_t>(bs.size()));
+    _list.insert(_list.end(), bs.begin(), bs.end());
+}
+
+void OByte::Append(Engine::Vector2 v) {
+    Append(v.x);
+    Append(v.y);
+}
+
+void OByte::Append(Engine::Vector3 v) {
+    Append(v.x);
+    Append(v.y);
+    Append(v.z);
+}
+
+void OByte::Append(Engine::Color v) {
+    Append(v.r);
+    Append(v.g);
+    Append(v.b);
+    Append(v.a);
+}
+
+void OByte::Append(Engine::Color32 v) {
+    const std::uint8_t bytes[4] = {v.r, v.g, v.b, v.a};
+    _list.insert(_list.end(), bytes, bytes + 4);
+}
+
+void OByte::AppendSize(std::int32_t size) {
+    const auto u = static_cast<std::uint32_t>(size);  // every negative size takes the five-byte form
+    if (u <= 0x7F) {
+        AddByte(static_cast<std::uint8_t>(u));
+    } else if (u <= 0x3FFF) {
+        AddByte(static_cast<std::uint8_t>((u >> 8) | 0x80));
+        AddByte(static_cast<std::uint8_t>(u));
+    } else if (u <= 0x1FFFFFFF) {
+        PutBig(u | 0xC0000000u);
+    } else {
+        AddByte(0xE0);
+        PutBig(u);
+    }
+}
+
+const std::uint8_t* OByte::Take(std::size_t n) {
+    const auto size = static_cast<std::int64_t>(_byte.size());
+    if (_index + static_cast<std::int64_t>(n) > size) {
+        // The bytes are taken one by one: the cursor passes the first one that is missing.
+        const std::int64_t missing = std::max(_index, size);
+        _index = missing + 1;
+        throw Tarvex::OutOfRangeError("the buffer has no byte at " + std::to_string(missing) + " (it holds " +
+                              std::to_string(size) + ")");
+    }
+    const std::uint8_t* p = _byte.data() + _index;
+    _index += static_cast<std::int64_t>(n);
+    return p;
+}
+
+std::size_t OByte::TakeCount(std::int64_t start, std::size_t itemBytes, const char* what) {
+    const std::int32_t count = PopSize();
+    const std::int64_t remaining = static_cast<std::int64_t>(_byte.size()) - _index;
+    if (count < 0 || static_cast<std::int64_t>(count) * static_cast<std::int64_t>(itemBytes) > remaining) {
+        _index = start;
+        throw Tarvex::OutOfRangeError("the " + std::string(what) + " at byte " + std::to_string(start) + " announces " +
+                              std::to_string(count) + (itemBytes == 1 ? " bytes" : " items") + ", but " +
+                              std::to_string(remaining) + " bytes remain");
+    }
+    return static_cast<std::size_t>(count);
+}
+
+bool OByte::PopBool() { return *Take(1) == 1; }
+std::uint8_t OByte::PopByte() { return *Take(1); }
+std::int8_t OByte::PopSByte() { return static_cast<std::int8_t>(*Take(1)); }
+float OByte::PopFloat() { return std::bit_cast<float>(TakeBig<std::uint32_t>()); }
+double OByte::PopDouble() { return std::bit_cast<double>(TakeBig<std::uint64_t>()); }
+
+std::int32_t OByte::PopSize() {
+    if (_index >= static_cast<std::int64_t>(_byte.size())) Take(1);  // fails: no first byte
+    const std::uint8_t first = _byte[static_cast<std::size_t>(_index)];
+    if (first < 0x80) return *Take(1);
+    if (first < 0xC0) return TakeBig<std::uint16_t>() & 0x7FFF;
+    if (first < 0xE0) return static_cast<std::int32_t>(TakeBig<std::uint32_t>() & 0x3FFFFFFF);
+    Take(1);
+    return static_cast<std::int32_t>(TakeBig<std::uint32_t>());
+}
+
+std::string OByte::PopString() {
+    const std::int64_t start = _index;
+    const std::size_t n = TakeCount(start, 1, "string");
+    const std::uint8_t* p = Take(n);
+    return IO::TextEncoding::UTF8().Decode(std::string_view(reinterpret_cast<const char*>(p), n));
+}
+
+OByte::ByteArray OByte::PopBytes() {
+    const std::int64_t start = _index;
+    const std::size_t n = TakeCount(start, 1, "byte block");
+    const std::uint8_t* p = Take(n);
+    return ByteArray(p, p + n);
+}
+
+Engine::Vector2 OByte::PopVector2() {
+    const float x = PopFloat();
+    return {x, PopFloat()};
+}
+
+Engine::Vector3 OByte::PopVector3() {
+    const float x = PopFloat();
+    const float y = PopFloat();
+    return {x, y, PopFloat()};
+}
+
+Engine::Color OByte::PopColor() {
+    const float r = PopFloat();
+    const float g = PopFloat();
+    const float b = PopFloat();
+    return {r, g, b, PopFloat()};
+}
+
+Engine::Color OByte::PopColor32() {
+    const std::uint8_t* p = Take(4);
+    return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+}
+
+}  // namespace Tarvex::Collections
