@@ -13,7 +13,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "PendingForms.h"
+#include "foundation/Errors.h"
 
 namespace Tarvex::IO::detail {
 
@@ -45,9 +45,21 @@ inline EntryKind KindOf(const std::filesystem::directory_entry& entry) {
     return entry.is_symlink(ec) ? EntryKind::LinkToFolder : EntryKind::Folder;
 }
 
-// The platform's error for a failed call on path, from errno.
+// The I/O error of a failed call on path, with the system's reason for `error` (errno).
 [[noreturn]] inline void ThrowErrno(const std::string& what, const std::filesystem::path& path, int error = errno) {
-    throw std::filesystem::filesystem_error(what, path, std::error_code(error, std::generic_category()));
+    throw IOError(what + " " + path.string() + ": " + std::generic_category().message(error));
+}
+
+// Runs f, turning the file system's own errors into IOError with the same message.
+template <class F>
+decltype(auto) Guard(F&& f) {
+    try {
+        return f();
+    } catch (const std::system_error& e) {  // std::filesystem::filesystem_error among them
+        throw IOError(e.what());
+    } catch (const std::bad_alloc&) {
+        throw;
+    }
 }
 
 // An open file descriptor, closed on every path.

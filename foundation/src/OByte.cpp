@@ -4,11 +4,47 @@
 #include <bit>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
-#include "PendingForms.h"
+#include "foundation/Errors.h"
 #include "foundation/TextEncoding.h"
 
 namespace Tarvex::Collections {
+
+void OByte::RequireList(bool isNull, const char* what) {
+    if (isNull) throw ArgumentNullError(what);
+}
+// Bits are taken from the list as they are: the last byte's unused bits are false, and the
+// caller's list is not padded.
+void OByte::Append(const List<bool>& list) {
+    RequireList(list.IsNull(), "list");
+    AppendSize(list.Count());
+    const auto& items = list.Items();
+    for (std::size_t i = 0; i < items.size(); i += 8) {
+        std::uint8_t byte = 0;
+        for (std::size_t bit = 0; bit < 8 && i + bit < items.size(); ++bit) {
+            if (items[i + bit]) byte |= static_cast<std::uint8_t>(0x80 >> bit);
+        }
+        AddByte(byte);
+    }
+}
+
+void OByte::Append(const List<std::uint8_t>& list) {
+    RequireList(list.IsNull(), "list");
+    AppendBytes(list.Items());
+}
+
+void OByte::Unpack(std::uint8_t byte, std::size_t count, List<bool>& out) {
+    for (std::size_t bit = 0; bit < count; ++bit) out.push_back((byte & (0x80 >> bit)) != 0);
+}
+
+List<bool> OByte::PopListBool() {
+    const std::size_t count = TakeCount(_index, 1, "boolean list", 8);
+    List<bool> list;
+    list.reserve(count);
+    while (list.size() < count) Unpack(*Take(1), std::min<std::size_t>(8, count - list.size()), list);
+    return list;
+}
 
 OByte::ByteArray OByte::AppendEnd() {
     _byte = _list;
@@ -72,7 +108,7 @@ const std::uint8_t* OByte::Take(std::size_t n) {
         // The bytes are taken one by one: the cursor passes the first one that is missing.
         const std::int64_t missing = std::max(_index, size);
         _index = missing + 1;
-        throw Tarvex::OutOfRangeError("the buffer has no byte at " + std::to_string(missing) + " (it holds " +
+        throw IndexOutOfRangeError("the buffer has no byte at " + std::to_string(missing) + " (it holds " +
                               std::to_string(size) + ")");
     }
     const std::uint8_t* p = _byte.data() + _index;
@@ -80,12 +116,15 @@ const std::uint8_t* OByte::Take(std::size_t n) {
     return p;
 }
 
-std::size_t OByte::TakeCount(std::int64_t start, std::size_t itemBytes, const char* what) {
+std::size_t OByte::TakeCount(std::int64_t start, std::size_t itemBytes, const char* what, std::size_t perByte) {
     const std::int32_t count = PopSize();
     const std::int64_t remaining = static_cast<std::int64_t>(_byte.size()) - _index;
-    if (count < 0 || static_cast<std::int64_t>(count) * static_cast<std::int64_t>(itemBytes) > remaining) {
+    const auto units = (static_cast<std::int64_t>(count) + static_cast<std::int64_t>(perByte) - 1) /
+                       static_cast<std::int64_t>(perByte);
+    // Negative counts are refused too: a writer never makes one, so the data is damaged.
+    if (count < 0 || units * static_cast<std::int64_t>(itemBytes) > remaining) {
         _index = start;
-        throw Tarvex::OutOfRangeError("the " + std::string(what) + " at byte " + std::to_string(start) + " announces " +
+        throw IndexOutOfRangeError("the " + std::string(what) + " at byte " + std::to_string(start) + " announces " +
                               std::to_string(count) + (itemBytes == 1 ? " bytes" : " items") + ", but " +
                               std::to_string(remaining) + " bytes remain");
     }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
-#include <system_error>
 
 #include "FileSystem.h"
 #include "foundation/OFile.h"
@@ -38,7 +37,9 @@ ODirectory ODirectory::Root() const { return ODirectory(detail::Full(_dir).root_
 
 std::string ODirectory::FullName() const { return detail::Slashed(detail::Full(_dir).string()); }
 
-void ODirectory::Create() const { fs::create_directories(_dir); }
+void ODirectory::Create() const {
+    detail::Guard([&] { fs::create_directories(_dir); });
+}
 
 ODirectory ODirectory::CreateSubdirectory(const std::string& path) const {
     ODirectory sub(detail::Full(_dir) / path);
@@ -49,10 +50,9 @@ ODirectory ODirectory::CreateSubdirectory(const std::string& path) const {
 void ODirectory::Delete(bool recursive) const { Delete(_dir.string(), recursive); }
 
 void ODirectory::MoveTo(const std::string& destDirName) {
-    if (!Exists()) throw fs::filesystem_error("cannot move the folder", _dir, std::error_code(ENOENT, std::generic_category()));
-    if (fs::exists(fs::symlink_status(destDirName)))
-        throw fs::filesystem_error("cannot move the folder", _dir, destDirName, std::error_code(EEXIST, std::generic_category()));
-    fs::rename(_dir, destDirName);
+    if (!Exists()) detail::ThrowErrno("cannot move the folder", _dir, ENOENT);
+    if (fs::exists(fs::symlink_status(destDirName))) detail::ThrowErrno("cannot move the folder to", destDirName, EEXIST);
+    detail::Guard([&] { fs::rename(_dir, destDirName); });
     _dir = destDirName;
 }
 
@@ -102,7 +102,7 @@ std::vector<ODirectory> ODirectory::GetAllDirectories(const std::string& fullNam
 std::vector<OFile> ODirectory::LoopChildFile(const fs::path& dirPath, std::int32_t layerCount, const EntryFilter& func) {
     std::vector<OFile> out;
     std::error_code ec;
-    if (fs::is_directory(dirPath, ec)) LoopChildFile(dirPath, layerCount, func, out);
+    if (fs::is_directory(dirPath, ec)) detail::Guard([&] { LoopChildFile(dirPath, layerCount, func, out); });
     return out;
 }
 
@@ -124,7 +124,7 @@ void ODirectory::LoopChildFile(const fs::path& dirPath, std::int32_t layerCount,
 std::vector<ODirectory> ODirectory::LoopChildDir(const fs::path& dirPath, std::int32_t layerCount) {
     std::vector<ODirectory> out;
     std::error_code ec;
-    if (fs::is_directory(dirPath, ec)) LoopChildDir(dirPath, layerCount, out);
+    if (fs::is_directory(dirPath, ec)) detail::Guard([&] { LoopChildDir(dirPath, layerCount, out); });
     return out;
 }
 
@@ -148,12 +148,14 @@ void ODirectory::CopyTo(const std::string& sourceDir, const std::string& targetD
     const fs::path source = FixToSysPath(sourceDir);
     const fs::path target = FixToSysPath(targetDir);
     // A target inside the source would be copied into itself for ever.
-    const fs::path realSource = fs::canonical(source);
-    const fs::path realTarget = fs::weakly_canonical(target);
-    auto [s, t] = std::mismatch(realSource.begin(), realSource.end(), realTarget.begin(), realTarget.end());
-    if (s == realSource.end())
-        throw ArgumentError("ODirectory.CopyTo: the target " + targetDir + " lies inside the source " + sourceDir);
-    CopyTree(source, target, func);
+    detail::Guard([&] {
+        const fs::path realSource = fs::canonical(source);
+        const fs::path realTarget = fs::weakly_canonical(target);
+        auto inside = std::mismatch(realSource.begin(), realSource.end(), realTarget.begin(), realTarget.end());
+        if (inside.first == realSource.end())
+            throw ArgumentError("ODirectory.CopyTo: the target " + targetDir + " lies inside the source " + sourceDir);
+        CopyTree(source, target, func);
+    });
 }
 
 // The target folder is made before anything is copied into it, so files directly in the
@@ -181,19 +183,15 @@ std::string ODirectory::FixToSysPath(const std::string& path) {
     return fixed;
 }
 
-void ODirectory::CreateDir(const std::string& fullName) { fs::create_directories(fullName); }
+void ODirectory::CreateDir(const std::string& fullName) {
+    detail::Guard([&] { fs::create_directories(fullName); });
+}
 
 void ODirectory::Delete(const std::string& fullName, bool recursive) {
     std::error_code ec;
     const auto status = fs::symlink_status(fullName, ec);
-    if (!fs::is_directory(status))
-        throw fs::filesystem_error("cannot remove the folder", fullName,
-                                   std::error_code(fs::exists(status) ? ENOTDIR : ENOENT, std::generic_category()));
-    if (recursive) {
-        fs::remove_all(fullName);
-    } else {
-        fs::remove(fullName);
-    }
+    if (!fs::is_directory(status)) detail::ThrowErrno("cannot remove the folder", fullName, fs::exists(status) ? ENOTDIR : ENOENT);
+    detail::Guard([&] { recursive ? fs::remove_all(fullName) : fs::remove(fullName); });
 }
 
 bool ODirectory::ExistsPath(const std::string& path) {

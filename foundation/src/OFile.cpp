@@ -25,20 +25,24 @@ OFile::OFile(fs::path file) : _file(std::move(file)) {
     if (_file.empty()) throw ArgumentError("OFile: the path is empty");
 }
 
-std::uintmax_t OFile::Length() const { return fs::file_size(_file); }
+std::uintmax_t OFile::Length() const {
+    return detail::Guard([&] { return fs::file_size(_file); });
+}
 
 bool OFile::IsReadOnly() const {
     constexpr auto write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-    return (fs::status(_file).permissions() & write) == fs::perms::none;
+    return detail::Guard([&] { return (fs::status(_file).permissions() & write) == fs::perms::none; });
 }
 
 void OFile::IsReadOnly(bool readOnly) const {
-    if (readOnly) {
-        fs::permissions(_file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                        fs::perm_options::remove);
-    } else {
-        fs::permissions(_file, fs::perms::owner_write, fs::perm_options::add);
-    }
+    constexpr auto write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    detail::Guard([&] {
+        if (readOnly) {
+            fs::permissions(_file, write, fs::perm_options::remove);
+        } else {
+            fs::permissions(_file, fs::perms::owner_write, fs::perm_options::add);
+        }
+    });
 }
 
 std::string OFile::Name() const { return detail::NameOf(detail::Full(_file)); }
@@ -53,8 +57,12 @@ bool OFile::Exists() const { return ExistsPath(_file.string()); }
 
 std::string OFile::DirectoryName() const { return detail::Full(_file).parent_path().string(); }
 
-fs::file_time_type OFile::LastWriteTimeUtc() const { return fs::last_write_time(_file); }
-void OFile::LastWriteTimeUtc(fs::file_time_type time) const { fs::last_write_time(_file, time); }
+fs::file_time_type OFile::LastWriteTimeUtc() const {
+    return detail::Guard([&] { return fs::last_write_time(_file); });
+}
+void OFile::LastWriteTimeUtc(fs::file_time_type time) const {
+    detail::Guard([&] { fs::last_write_time(_file, time); });
+}
 
 ODirectory OFile::Directory() const { return ODirectory(detail::Full(_file).parent_path()); }
 
@@ -121,15 +129,19 @@ std::ofstream OFile::OpenWrite() const {
 
 void OFile::Delete() const {
     if (fs::is_directory(fs::symlink_status(_file))) detail::ThrowErrno("cannot remove the file", _file, EISDIR);
-    fs::remove(_file);
+    detail::Guard([&] { fs::remove(_file); });
 }
 
-void OFile::CreateDir() const { fs::create_directories(detail::Full(_file).parent_path()); }
+void OFile::CreateDir() const {
+    detail::Guard([&] { fs::create_directories(detail::Full(_file).parent_path()); });
+}
 
 OFile OFile::CopyTo(const std::string& destFileName, bool overwrite) const {
     OFile dest(destFileName);
     dest.CreateDir();
-    fs::copy_file(_file, dest._file, overwrite ? fs::copy_options::overwrite_existing : fs::copy_options::none);
+    detail::Guard([&] {
+        fs::copy_file(_file, dest._file, overwrite ? fs::copy_options::overwrite_existing : fs::copy_options::none);
+    });
     return dest;
 }
 
@@ -141,10 +153,12 @@ void OFile::MoveTo(const std::string& destFileName) {
     std::error_code ec;
     fs::rename(_file, dest._file, ec);
     if (ec == std::errc::cross_device_link) {
-        fs::copy_file(_file, dest._file);
-        fs::remove(_file);
+        detail::Guard([&] {
+            fs::copy_file(_file, dest._file);
+            fs::remove(_file);
+        });
     } else if (ec) {
-        throw fs::filesystem_error("cannot move the file", _file, dest._file, ec);
+        detail::ThrowErrno("cannot move the file to " + dest._file.string() + ", from", _file, ec.value());
     }
     _file = dest._file;
 }
@@ -211,7 +225,7 @@ Engine::Ref<Engine::Texture2D> OFile::GetTextureRaw() const {
 }
 
 void OFile::Delete(const std::string& fullPath) {
-    if (ExistsPath(fullPath)) fs::remove(fullPath);
+    if (ExistsPath(fullPath)) detail::Guard([&] { fs::remove(fullPath); });
 }
 
 bool OFile::ExistsPath(const std::string& path) {

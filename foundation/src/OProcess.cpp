@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "foundation/Errors.h"
+
 extern char** environ;
 
 namespace Tarvex::IO {
@@ -68,7 +70,7 @@ int Process::WaitForExit() {
         const pid_t r = ::waitpid(_id, &status, 0);
         if (r < 0) {
             if (errno == EINTR) continue;
-            throw std::system_error(errno, std::generic_category(), "cannot wait for process " + std::to_string(_id));
+            throw IOError("cannot wait for process " + std::to_string(_id) + ": " + std::generic_category().message(errno));
         }
         _exited = true;
         _exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -96,7 +98,7 @@ Process OProcess::StartProcess(const std::string& name, const std::string& agume
     const int error = name.find('/') == std::string::npos
                           ? ::posix_spawnp(&pid, name.c_str(), nullptr, nullptr, argv.data(), environ)
                           : ::posix_spawn(&pid, name.c_str(), nullptr, nullptr, argv.data(), environ);
-    if (error != 0) throw std::system_error(error, std::generic_category(), "cannot start " + name);
+    if (error != 0) throw IOError("cannot start " + name + ": " + std::generic_category().message(error));
     return Process(pid);
 }
 

@@ -1,6 +1,8 @@
 #include "foundation/TextEncoding.h"
 
 #include "Ascii.h"
+#include "foundation/Errors.h"
+#include "foundation/Utf16.h"
 
 #include <iconv.h>
 
@@ -15,96 +17,45 @@ namespace detail {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        const char b[2] = {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
-        out.append(b, 2);
-    } else if (cp < 0x10000) {
-        const char b[3] = {static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
-                           static_cast<char>(0x80 | (cp & 0x3F))};
-        out.append(b, 3);
-    } else {
-        const char b[4] = {static_cast<char>(0xF0 | (cp >> 18)), static_cast<char>(0x80 | ((cp >> 12) & 0x3F)),
-                           static_cast<char>(0x80 | ((cp >> 6) & 0x3F)), static_cast<char>(0x80 | (cp & 0x3F))};
-        out.append(b, 4);
-    }
+// Decodes one character at pos (see Utf16.h); false for a malformed byte, which takes one
+// replacement character per byte.
+inline bool DecodeWellFormed(std::string_view text, std::size_t& pos, char32_t& cp) {
+    const std::size_t start = pos;
+    cp = Tarvex::DecodeUtf8(text, pos);
+    return cp != kReplacement || pos - start == 3;  // a real U+FFFD takes three bytes
 }
 
-// One well-formed UTF-8 sequence at p (n bytes available): its code point and length, or for
-// an ill-formed one the length of its maximal subpart (at least 1) and no code point.
-struct Sequence {
+// The length of the longest well-formed UTF-8 prefix of text, from `from` on.
+std::size_t ValidPrefix(std::string_view text, std::size_t from) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t i = from;
     char32_t cp;
-    std::size_t length;
-    bool valid;
-};
-
-inline Sequence DecodeOne(const unsigned char* p, std::size_t n) {
-    const unsigned char b0 = p[0];
-    if (b0 < 0x80) return {b0, 1, true};
-    std::size_t need;
-    unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
-    char32_t cp;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        need = 2, cp = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        need = 3, cp = b0 & 0x0F;
-        if (b0 == 0xE0) lo = 0xA0;
-        if (b0 == 0xED) hi = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        need = 4, cp = b0 & 0x07;
-        if (b0 == 0xF0) lo = 0x90;
-        if (b0 == 0xF4) hi = 0x8F;
-    } else {
-        return {0, 1, false};
-    }
-    for (std::size_t i = 1; i < need; ++i) {
-        if (i >= n) return {0, i, false};
-        const unsigned char b = p[i];
-        if (b < (i == 1 ? lo : 0x80) || b > (i == 1 ? hi : 0xBF)) return {0, i, false};
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    return {cp, need, true};
-}
-
-// The length of the longest well-formed UTF-8 prefix of [p, p + n).
-std::size_t ValidPrefix(const unsigned char* p, std::size_t n) {
-    std::size_t i = 0;
-    while ((i = SkipAscii(p, i, n)) < n) {
-        const Sequence s = DecodeOne(p + i, n - i);
-        if (!s.valid) break;
-        i += s.length;
+    while ((i = SkipAscii(p, i, text.size())) < text.size()) {
+        std::size_t next = i;
+        if (!DecodeWellFormed(text, next, cp)) break;
+        i = next;
     }
     return i;
 }
 
-// Calls f with each code point of UTF-8 text, ill-formed sequences as U+FFFD.
+// Calls f with each code point of UTF-8 text, malformed bytes as U+FFFD.
 template <class F>
 void ForEachCodePoint(std::string_view text, F&& f) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    for (std::size_t i = 0; i < n;) {
-        const Sequence s = DecodeOne(p + i, n - i);
-        f(s.valid ? s.cp : kReplacement);
-        i += s.length;
-    }
+    for (std::size_t i = 0; i < text.size();) f(Tarvex::DecodeUtf8(text, i));
 }
 
 std::string DecodeUtf8(std::string_view bytes) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t n = bytes.size();
-    std::size_t end = ValidPrefix(p, n);  // the end of the well-formed run that starts at `start`
-    if (end == n) return std::string(bytes);
+    std::size_t end = ValidPrefix(bytes, 0);  // the end of the well-formed run that starts at `start`
+    if (end == bytes.size()) return std::string(bytes);
     std::string out;
-    out.reserve(n + 16);
+    out.reserve(bytes.size() + 16);
     std::size_t start = 0;
     while (true) {
         out.append(bytes.data() + start, end - start);
-        if (end == n) break;
+        if (end == bytes.size()) break;
         AppendUtf8(out, kReplacement);
-        start = end + DecodeOne(p + end, n - end).length;
-        end = start + ValidPrefix(p + start, n - start);
+        start = end + 1;
+        end = ValidPrefix(bytes, start);
     }
     return out;
 }
@@ -215,7 +166,7 @@ std::string EncodeUtf32(std::string_view text) {
 // (one source byte skipped), and so does a sequence cut off at the end.
 std::string Iconv(const char* to, const char* from, std::string_view in, std::string_view invalid) {
     iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
+    if (cd == reinterpret_cast<iconv_t>(-1)) throw Tarvex::InvalidOperationError(std::string("iconv cannot convert ") + from + " to " + to);
     std::unique_ptr<void, int (*)(iconv_t)> closer(cd, iconv_close);
     std::string out(in.size() * 2 + 16, '\0');
     char* src = const_cast<char*>(in.data());
@@ -237,7 +188,7 @@ std::string Iconv(const char* to, const char* from, std::string_view in, std::st
             if (errno == EINVAL && srcLeft < 4) break;  // cut off at the end
             ++src, --srcLeft;
         } else {
-            throw std::runtime_error("iconv failed");
+            throw Tarvex::InvalidOperationError("iconv failed");
         }
     }
     out.resize(used);

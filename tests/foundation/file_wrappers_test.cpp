@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 #include "engine/assets/Assets.h"
 #include "engine/core/Application.h"
+#include "foundation/Errors.h"
 #include "foundation/ODirectory.h"
 #include "foundation/OFile.h"
 #include "foundation/OProcess.h"
@@ -146,12 +147,12 @@ TEST(ODirectory, AFilteredCopySkipsRefusedFoldersWithAllTheyHold) {
 
 TEST(ODirectory, CopyRefusesATargetInsideTheSourceAndStopsAtAnExistingFile) {
     Tree t;
-    EXPECT_THROW(ODirectory::CopyTo(t.root, t.root + "/s1/inner"), std::invalid_argument);
-    EXPECT_THROW(ODirectory::CopyTo(t.root, t.root), std::invalid_argument);
+    EXPECT_THROW(ODirectory::CopyTo(t.root, t.root + "/s1/inner"), Tarvex::ArgumentError);
+    EXPECT_THROW(ODirectory::CopyTo(t.root, t.root), Tarvex::ArgumentError);
     EXPECT_FALSE(fs::exists(t.root + "/s1/inner"));
 
     WriteFile(t.dir / "copy/s1/f2", "old");
-    EXPECT_THROW(ODirectory::CopyTo(t.root, t.dir / "copy"), fs::filesystem_error);
+    EXPECT_THROW(ODirectory::CopyTo(t.root, t.dir / "copy"), Tarvex::IOError);
     EXPECT_EQ(ReadFile(t.dir / "copy/s1/f2"), "old");
 
     ODirectory::CopyTo(t.dir / "missing", t.dir / "nothing");
@@ -180,10 +181,10 @@ TEST(ODirectory, NamesParentsAndDeletion) {
     EXPECT_EQ(s2.Root().FullName(), "/");
     EXPECT_TRUE(ODirectory::ExistsPath(t.root));
     EXPECT_FALSE(ODirectory::ExistsPath(t.root + "/f1"));
-    EXPECT_THROW(ODirectory(""), std::invalid_argument);
+    EXPECT_THROW(ODirectory(""), Tarvex::ArgumentError);
 
-    EXPECT_THROW(ODirectory::Delete(t.root + "/s1"), fs::filesystem_error);  // not empty
-    EXPECT_THROW(ODirectory::Delete(t.root + "/f1"), fs::filesystem_error);  // a file
+    EXPECT_THROW(ODirectory::Delete(t.root + "/s1"), Tarvex::IOError);  // not empty
+    EXPECT_THROW(ODirectory::Delete(t.root + "/f1"), Tarvex::IOError);  // a file
     ODirectory::DeleteFiles(t.root, 2);
     EXPECT_FALSE(fs::exists(t.root + "/s1/f2"));
     EXPECT_TRUE(fs::exists(t.root + "/s1/s2/f3"));
@@ -210,7 +211,7 @@ TEST(OFile, NamesAndExtensions) {
         EXPECT_EQ(f.Extension(), c.extension);
         EXPECT_EQ(f.NameNoExtension(), c.noExtension);
     }
-    EXPECT_THROW(OFile(""), std::invalid_argument);
+    EXPECT_THROW(OFile(""), Tarvex::ArgumentError);
 }
 
 TEST(OFile, RenameKeepsTheExtensionAndTheFolder) {
@@ -231,7 +232,7 @@ TEST(OFile, CopyAndMoveMakeTheDestinationsFolder) {
     WriteFile(dir / "a.bin", "abc");
     const OFile copy = OFile(dir / "a.bin").CopyTo(dir / "deep/er/b.bin");
     EXPECT_EQ(ReadFile(dir / "deep/er/b.bin"), "abc");
-    EXPECT_THROW(OFile(dir / "a.bin").CopyTo(copy.ToString()), fs::filesystem_error);
+    EXPECT_THROW(OFile(dir / "a.bin").CopyTo(copy.ToString()), Tarvex::IOError);
     WriteFile(dir / "a.bin", "new");
     OFile(dir / "a.bin").CopyTo(copy.ToString(), true);
     EXPECT_EQ(ReadFile(copy.ToString()), "new");
@@ -289,7 +290,7 @@ TEST(OFile, WriteMakesTheFolderAndTheBytesComeBack) {
     EXPECT_EQ(buffer.PopInt(), 7);
     OFile(dir / "a/b/c.bin").Write(std::vector<std::uint8_t>{1});
     EXPECT_EQ(ReadFile(dir / "a/b/c.bin"), "\x01");
-    EXPECT_THROW(OFile(dir / "missing").GetFileBytes(), fs::filesystem_error);
+    EXPECT_THROW(OFile(dir / "missing").GetFileBytes(), Tarvex::IOError);
 }
 
 TEST(OFile, CreateDirMakesTheHoldingFolderWhereODirectoryMakesTheFolderItself) {
@@ -305,9 +306,9 @@ TEST(OFile, CreateDirMakesTheHoldingFolderWhereODirectoryMakesTheFolderItself) {
 TEST(OFile, OpenModesMakeFindEmptyAndAppend) {
     TempDir dir;
     const OFile f(dir / "f");
-    EXPECT_THROW(f.Open(FileMode::Open), fs::filesystem_error);
+    EXPECT_THROW(f.Open(FileMode::Open), Tarvex::IOError);
     { auto s = f.Open(FileMode::CreateNew); s << "abc"; }
-    EXPECT_THROW(f.Open(FileMode::CreateNew), fs::filesystem_error);
+    EXPECT_THROW(f.Open(FileMode::CreateNew), Tarvex::IOError);
     { auto s = f.Open(FileMode::Append); s << "de"; }
     EXPECT_EQ(ReadFile(dir / "f"), "abcde");
     { auto s = f.Open(FileMode::OpenOrCreate, FileAccess::Write); s << "X"; }
@@ -316,8 +317,8 @@ TEST(OFile, OpenModesMakeFindEmptyAndAppend) {
     EXPECT_EQ(ReadFile(dir / "f"), "YYcde");
     { auto s = f.Open(FileMode::Truncate, FileAccess::ReadWrite, FileShare::Read); }
     EXPECT_EQ(ReadFile(dir / "f"), "");
-    EXPECT_THROW(f.Open(FileMode::Create, FileAccess::Read), std::invalid_argument);
-    EXPECT_THROW(f.Open(FileMode::Append, FileAccess::ReadWrite), std::invalid_argument);
+    EXPECT_THROW(f.Open(FileMode::Create, FileAccess::Read), Tarvex::ArgumentError);
+    EXPECT_THROW(f.Open(FileMode::Append, FileAccess::ReadWrite), Tarvex::ArgumentError);
     { auto s = f.AppendText(); s << "line"; }
     { auto s = f.OpenText(); std::string line; std::getline(s, line); EXPECT_EQ(line, "line"); }
 }
@@ -350,7 +351,7 @@ TEST(OFile, AppPathsLieUnderTheDataFolderAndCannotClimbOut) {
     EXPECT_FALSE(fs::exists(dir / "conf/a.txt"));
     for (const char* bad : {"Assets/../outside", "Assets/conf/../../x", "Other/a.txt", "Asset", "Assetsx/a", ""}) {
         SCOPED_TRACE(bad);
-        EXPECT_THROW(OFile::ExistsPath_App(bad), std::invalid_argument);
+        EXPECT_THROW(OFile::ExistsPath_App(bad), Tarvex::ArgumentError);
     }
     Engine::Application::Reset();
 }
@@ -363,7 +364,7 @@ TEST(OFile, RawTextureTakesTheFirstFourBytesAsItsPixel) {
     EXPECT_EQ(texture->width(), 1);
     EXPECT_EQ(texture->GetPixel(0, 0), (Engine::Color32{0x10, 0x20, 0x30, 0x40}));
     WriteFile(dir / "short", "ab");
-    EXPECT_THROW(OFile(dir / "short").GetTextureRaw(), std::invalid_argument);
+    EXPECT_THROW(OFile(dir / "short").GetTextureRaw(), Tarvex::ArgumentError);
 }
 
 TEST(OProcess, CommandLinesSplitByTheWindowsRules) {
@@ -400,5 +401,5 @@ TEST(OProcess, StartsTheProgramWithoutAShell) {
     Process exit3 = OProcess::StartProcess("/bin/sh", "-c \"exit 3\"");
     EXPECT_EQ(exit3.WaitForExit(), 3);
     EXPECT_TRUE(exit3.HasExited());
-    EXPECT_THROW(OProcess::StartProcess(dir / "no-such-program"), std::system_error);
+    EXPECT_THROW(OProcess::StartProcess(dir / "no-such-program"), Tarvex::IOError);
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Errors.h"
 #include "foundation/OByte.h"
 
 using Tarvex::Collections::OByte;
@@ -85,7 +86,7 @@ TEST(OByte, EveryScalarComesBackInOrder) {
     EXPECT_EQ(b.PopULong(), 18000000000000000000u);
     EXPECT_EQ(b.PopFloat(), -1.5f);
     EXPECT_EQ(b.PopDouble(), 3.141592653589793);
-    EXPECT_THROW(b.PopByte(), std::out_of_range);
+    EXPECT_THROW(b.PopByte(), Tarvex::IndexOutOfRangeError);
 }
 
 TEST(OByte, OnlyTheByteOneReadsAsTrue) {
@@ -159,14 +160,14 @@ TEST(OByte, AppendEndHandsOutEverythingWrittenAndReadingGoesOn) {
 TEST(OByte, ABufferForWritingHasNothingToReadBeforeAppendEnd) {
     OByte b;
     b.Append(std::int32_t{1});
-    EXPECT_THROW(b.PopByte(), std::out_of_range);
+    EXPECT_THROW(b.PopByte(), Tarvex::IndexOutOfRangeError);
 }
 
 TEST(OByte, AReadPastTheEndFailsAndKeepsWhatWasReadBefore) {
     OByte b(Hex("01 02 03 04 05 06"));
     EXPECT_EQ(b.PopInt(), 0x01020304);
-    EXPECT_THROW(b.PopInt(), std::out_of_range);
-    EXPECT_THROW(b.PopByte(), std::out_of_range);  // the cursor has passed the end
+    EXPECT_THROW(b.PopInt(), Tarvex::IndexOutOfRangeError);
+    EXPECT_THROW(b.PopByte(), Tarvex::IndexOutOfRangeError);  // the cursor has passed the end
 }
 
 TEST(OByte, APrefixAnnouncingMoreThanRemainsFailsBeforeAllocatingAndKeepsTheCursor) {
@@ -180,13 +181,163 @@ TEST(OByte, APrefixAnnouncingMoreThanRemainsFailsBeforeAllocatingAndKeepsTheCurs
         SCOPED_TRACE(bytes);
         {
             OByte b(Hex(bytes));
-            EXPECT_THROW(b.PopString(), std::out_of_range);
+            EXPECT_THROW(b.PopString(), Tarvex::IndexOutOfRangeError);
             EXPECT_EQ(b.PopByte(), Hex(bytes)[0]);  // the cursor stayed at the prefix
         }
         {
             OByte b(Hex(bytes));
-            EXPECT_THROW(b.PopBytes(), std::out_of_range);
+            EXPECT_THROW(b.PopBytes(), Tarvex::IndexOutOfRangeError);
             EXPECT_EQ(b.PopByte(), Hex(bytes)[0]);
         }
     }
+}
+
+using Tarvex::Dictionary;
+using Tarvex::List;
+using Tarvex::Collections::ORow;
+
+TEST(OByte, RowsAreTheirFieldsWithoutAPrefix) {
+    EXPECT_EQ(Written([](OByte& b) { b.Append(ORow<std::int32_t, std::string>(1, "ab")); }),
+              Hex("00000001 02 61 62"));
+    EXPECT_EQ(Written([](OByte& b) { b.Append(ORow<std::int32_t, std::int32_t, std::int32_t>(1, 2, -1)); }),
+              Hex("00000001 00000002 FFFFFFFF"));
+
+    OByte b;
+    b.Append(ORow<std::int32_t, std::string>(7, "汉"));
+    b.Append(ORow<std::int32_t, float>(-1, 0.5f));
+    b.Append(ORow<float, float>(1, 2));
+    b.Append(ORow<std::int32_t, std::int32_t>(3, 4));
+    b.Append(ORow<float, float, float>(1, 2, 3));
+    b.Append(ORow<std::int32_t, std::int32_t, std::int32_t>(5, 6, 7));
+    b.AppendEnd();
+    EXPECT_EQ(b.PopRowIS(), (ORow<std::int32_t, std::string>(7, "汉")));
+    EXPECT_EQ(b.PopRowIF(), (ORow<std::int32_t, float>(-1, 0.5f)));
+    EXPECT_EQ(b.PopRowFF(), (ORow<float, float>(1, 2)));
+    EXPECT_EQ(b.PopRowII(), (ORow<std::int32_t, std::int32_t>(3, 4)));
+    EXPECT_EQ(b.PopRowFFF(), (ORow<float, float, float>(1, 2, 3)));
+    EXPECT_EQ(b.PopRowIII(), (ORow<std::int32_t, std::int32_t, std::int32_t>(5, 6, 7)));
+}
+
+TEST(OByte, ListsAreACountAndTheirItems) {
+    EXPECT_EQ(Written([](OByte& b) { b.Append(List<std::int32_t>{1, -2}); }), Hex("02 00000001 FFFFFFFE"));
+    EXPECT_EQ(Written([](OByte& b) { b.Append(List<std::string>{"a", ""}); }), Hex("02 01 61 00"));
+    EXPECT_EQ(Written([](OByte& b) { b.Append(List<ORow<std::string, std::string>>{{"k", "v"}}); }),
+              Hex("01 01 6B 01 76"));
+
+    OByte b;
+    b.Append(List<std::int32_t>{1, -2});
+    b.Append(List<std::uint32_t>{4000000000u});
+    b.Append(List<std::int64_t>{-5});
+    b.Append(List<std::uint64_t>{});
+    b.Append(List<float>{0.25f, -1});
+    b.Append(List<double>{1e300});
+    b.Append(List<std::string>{"x", "汉字"});
+    b.Append(List<ORow<std::int32_t, std::int32_t>>{{1, 2}, {3, 4}});
+    b.Append(List<ORow<std::int32_t, float>>{{1, 2.5f}});
+    b.Append(List<ORow<float, float>>{{1, 2}});
+    b.Append(List<ORow<std::string, std::string>>{{"a", "b"}});
+    b.Append(List<ORow<std::int32_t, std::string>>{{9, "nine"}});
+    b.Append(List<ORow<float, float, float>>{{1, 2, 3}});
+    b.Append(List<ORow<std::int32_t, std::int32_t, std::int32_t>>{{1, 2, 3}});
+    b.Append(List<std::uint8_t>{9, 8});
+    b.AppendEnd();
+    EXPECT_EQ(b.PopListInt(), (List<std::int32_t>{1, -2}));
+    EXPECT_EQ(b.PopListUInt(), (List<std::uint32_t>{4000000000u}));
+    EXPECT_EQ(b.PopListLong(), (List<std::int64_t>{-5}));
+    EXPECT_EQ(b.PopListULong(), (List<std::uint64_t>{}));
+    EXPECT_EQ(b.PopListFloat(), (List<float>{0.25f, -1}));
+    EXPECT_EQ(b.PopListDouble(), (List<double>{1e300}));
+    EXPECT_EQ(b.PopListString(), (List<std::string>{"x", "汉字"}));
+    EXPECT_EQ(b.PopListII(), (List<ORow<std::int32_t, std::int32_t>>{{1, 2}, {3, 4}}));
+    EXPECT_EQ(b.PopListIF(), (List<ORow<std::int32_t, float>>{{1, 2.5f}}));
+    EXPECT_EQ(b.PopListFF(), (List<ORow<float, float>>{{1, 2}}));
+    EXPECT_EQ(b.PopListSS(), (List<ORow<std::string, std::string>>{{"a", "b"}}));
+    EXPECT_EQ(b.PopListIS(), (List<ORow<std::int32_t, std::string>>{{9, "nine"}}));
+    EXPECT_EQ(b.PopListFFF(), (List<ORow<float, float, float>>{{1, 2, 3}}));
+    EXPECT_EQ(b.PopListIII(), (List<ORow<std::int32_t, std::int32_t, std::int32_t>>{{1, 2, 3}}));
+    EXPECT_EQ(b.PopBytes(), (Bytes{9, 8}));
+}
+
+TEST(OByte, BooleanListsPackEightToAByteAndLeaveTheCallersListAlone) {
+    const struct {
+        List<bool> list;
+        const char* bytes;
+    } cases[] = {
+        {{true, false, true}, "03 A0"},
+        {{true, true, true, true, false, false, false, true}, "08 F1"},
+        {{true, false, false, false, false, false, false, false, true}, "09 80 80"},
+        {{}, "00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const auto before = c.list.Count();
+        EXPECT_EQ(Written([&](OByte& b) { b.Append(c.list); }), Hex(c.bytes));
+        EXPECT_EQ(c.list.Count(), before);
+        OByte reader(Hex(c.bytes));
+        EXPECT_EQ(reader.PopListBool(), c.list);
+    }
+}
+
+TEST(OByte, DictionariesAreACountAndEachKeyAndValueInOrder) {
+    EXPECT_EQ(Written([](OByte& b) { b.Append(Dictionary<std::string, std::uint8_t>{{"b", 2}, {"a", 1}}); }),
+              Hex("02 01 62 02 01 61 01"));
+
+    OByte b;
+    b.Append(Dictionary<std::string, std::uint8_t>{{"z", 1}, {"y", 2}});
+    b.Append(Dictionary<std::int32_t, std::int32_t>{{3, 30}, {1, 10}});
+    b.Append(Dictionary<std::int32_t, std::string>{{1, "one"}});
+    b.Append(Dictionary<std::string, std::string>{{"k", "v"}, {"汉", "字"}});
+    b.Append(Dictionary<std::int32_t, float>{{2, 0.5f}});
+    b.AppendSize(1);  // a string to byte block dictionary, written by hand
+    b.Append("blob");
+    b.Append(Bytes{1, 2});
+    b.AppendEnd();
+    EXPECT_EQ(b.PopDictSB(), (Dictionary<std::string, std::uint8_t>{{"z", 1}, {"y", 2}}));
+    EXPECT_EQ(b.PopDictII(), (Dictionary<std::int32_t, std::int32_t>{{3, 30}, {1, 10}}));
+    EXPECT_EQ(b.PopDictIS(), (Dictionary<std::int32_t, std::string>{{1, "one"}}));
+    EXPECT_EQ(b.PopDictSS(), (Dictionary<std::string, std::string>{{"k", "v"}, {"汉", "字"}}));
+    EXPECT_EQ(b.PopDictIF(), (Dictionary<std::int32_t, float>{{2, 0.5f}}));
+    EXPECT_EQ(b.PopDictSBs(), (Dictionary<std::string, Bytes>{{"blob", Bytes{1, 2}}}));
+}
+
+TEST(OByte, ARepeatedKeyFailsTheDictionary) {
+    OByte b(Hex("02 00000001 00000002 00000001 00000003"));
+    EXPECT_THROW(b.PopDictII(), Tarvex::DuplicateKeyError);
+}
+
+TEST(OByte, NullListsAndDictionariesAreRefusedBeforeAnythingIsWritten) {
+    OByte b;
+    EXPECT_THROW(b.Append(List<std::int32_t>::Null()), Tarvex::ArgumentNullError);
+    EXPECT_THROW(b.Append(List<bool>::Null()), Tarvex::ArgumentNullError);
+    EXPECT_THROW(b.Append(List<std::uint8_t>::Null()), Tarvex::ArgumentNullError);
+    EXPECT_THROW(b.Append(Dictionary<std::string, std::string>::Null()), Tarvex::ArgumentNullError);
+    EXPECT_EQ(b.AppendEnd(), Bytes{});
+}
+
+TEST(OByte, CountsBeyondTheDataFailBeforeAllocatingAndKeepTheCursor) {
+    const struct {
+        const char* bytes;
+        const char* why;
+    } cases[] = {
+        {"E0 7F FF FF FF", "two thousand million items, none there"},
+        {"E0 FF FF FF FF", "a negative count"},
+        {"DF FF FF FF 00", "half a thousand million strings, one byte there"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const Bytes data = Hex(c.bytes);
+        for (auto pop : {+[](OByte& b) { b.PopListInt(); }, +[](OByte& b) { b.PopListString(); },
+                         +[](OByte& b) { b.PopListIII(); }, +[](OByte& b) { b.PopListBool(); },
+                         +[](OByte& b) { b.PopDictSS(); }, +[](OByte& b) { b.PopDictSBs(); }}) {
+            OByte b(data);
+            EXPECT_THROW(pop(b), Tarvex::IndexOutOfRangeError);
+            EXPECT_EQ(b.PopByte(), data[0]);
+        }
+    }
+    OByte ints(Hex("03 00000001 00000002"));  // three ints, two there
+    EXPECT_THROW(ints.PopListInt(), Tarvex::IndexOutOfRangeError);
+    EXPECT_EQ(ints.PopByte(), 3);
+    OByte bools(Hex("11 FF FF"));  // 17 booleans need three bytes
+    EXPECT_THROW(bools.PopListBool(), Tarvex::IndexOutOfRangeError);
+    EXPECT_EQ(bools.PopByte(), 0x11);
 }

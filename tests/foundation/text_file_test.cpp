@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "foundation/Errors.h"
 #include "foundation/OTextFile.h"
 #include "foundation/TextEncoding.h"
 
@@ -102,7 +103,7 @@ TEST(OTextFile, AMissingFileReadsEmptyAndIsWrittenAsUtf8) {
     EXPECT_EQ(OTextFile::GetEncodingType(path), kUtf8);
     EXPECT_EQ(OTextFile::ReadToEnd(dir.str(), kUtf8), "");  // a folder is no file
     EXPECT_EQ(OTextFile::ReadToEnd("", kUtf8), "");
-    EXPECT_THROW(OTextFile::ReadToEnd(""), std::invalid_argument);
+    EXPECT_THROW(OTextFile::ReadToEnd(""), Tarvex::ArgumentError);
     OTextFile::WriteAutoEncoding(path, "hi");
     EXPECT_EQ(ReadFile(path), "\xEF\xBB\xBFhi");
 }
@@ -170,7 +171,7 @@ TEST(OTextFile, AppendWritesTheMarkOnlyIntoAnEmptyFile) {
     WriteFile(dir / "g", "x");
     OTextFile::WriteAppend(dir / "g", "y", kLe);
     EXPECT_EQ(ReadFile(dir / "g"), std::string("xy\0", 3));
-    EXPECT_THROW(OTextFile::WriteAppend(dir / "missing/f", "a"), fs::filesystem_error);
+    EXPECT_THROW(OTextFile::WriteAppend(dir / "missing/f", "a"), Tarvex::IOError);
 }
 
 TEST(TextEncoding, InvalidSequencesDecodeAsReplacementCharacters) {
@@ -181,7 +182,7 @@ TEST(TextEncoding, InvalidSequencesDecodeAsReplacementCharacters) {
         std::string text;
     } cases[] = {
         {kUtf8, "a\xFF" "b", "a" + r + "b"},
-        {kUtf8, "\xE6\xB1", r},                  // a cut-off sequence is one replacement
+        {kUtf8, "\xE6\xB1", r + r},              // each byte of a cut-off sequence
         {kUtf8, "\xC0\x80", r + r},              // overlong
         {kUtf8, "\xED\xA0\x80", r + r + r},      // a surrogate
         {kLe, std::string("\x00\xD8" "A\0", 4), r + "A"},  // a lone high surrogate

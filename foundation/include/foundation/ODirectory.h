@@ -9,8 +9,8 @@
 // neither listed nor entered by the walks and the tree copy (a link loop cannot hang them);
 // links to files are files.
 //
-// File-system errors come as std::filesystem::filesystem_error (the platform's error), except
-// where a member says otherwise. No state is shared between objects or calls: any number of
+// File-system errors come as Tarvex::IOError with the system's reason, except where a member
+// says otherwise; bad arguments as ArgumentError. No state is shared between objects or calls: any number of
 // walks and copies may run at once on different threads, each object used by one at a time.
 
 #include <cstdint>

@@ -4,8 +4,8 @@
 // the destination's folder first, comparison by size, time and MD5, its bytes whole, and
 // writes that make the file's folder first.
 //
-// File-system errors come as std::filesystem::filesystem_error (the platform's error), except
-// in ReName (false) and MD5Hash (an IOError). The system has no share modes: the share
+// File-system errors come as Tarvex::IOError with the system's reason, except in ReName
+// (false); bad arguments as ArgumentError. The system has no share modes: the share
 // argument of Open is accepted and another open of the same file is never refused.
 //
 // No state is shared: each object is used by one thread at a time. GetTextureRaw makes an

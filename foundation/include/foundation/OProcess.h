@@ -40,8 +40,8 @@ public:
     OProcess() = default;
 
     // Starts `name` (a path, or a program looked up in PATH when it holds no "/") with the
-    // arguments of the command line `aguments`. A program that cannot be started is a
-    // std::system_error.
+    // arguments of the command line `aguments`. A program that cannot be started is an
+    // IOError.
     static Process StartProcess(const std::string& name, const std::string& aguments);
     static Process StartProcess(const std::string& name) { return StartProcess(name, std::string()); }
 };

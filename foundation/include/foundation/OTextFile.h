@@ -13,7 +13,7 @@
 // picks the decoding in place of the given encoding and is not part of the text; bytes
 // invalid in the encoding read as U+FFFD. A line ends at LF, CR or CR LF.
 //
-// File-system errors come as std::filesystem::filesystem_error. No state; every call opens and
+// File-system errors come as Tarvex::IOError. No state; every call opens and
 // closes its file. Any thread.
 
 #include <cstddef>
