@@ -51,8 +51,6 @@ OByte::ByteArray OByte::AppendEnd() {
     return _byte;
 }
 
-void OByte::Append(float v) { PutBig(std::bit_cast<std::uint32_t>(v)); }
-void OByte::Append(double v) { PutBig(std::bit_cast<std::uint64_t>(v)); }
 
 void OByte::Append(std::string_view data) {
     AppendSize(static_cast<std::int32_t>(data.size()));
@@ -102,18 +100,13 @@ void OByte::AppendSize(std::int32_t size) {
     }
 }
 
-const std::uint8_t* OByte::Take(std::size_t n) {
+// The bytes are taken one by one: the cursor passes the first one that is missing.
+void OByte::FailPastEnd() {
     const auto size = static_cast<std::int64_t>(_byte.size());
-    if (_index + static_cast<std::int64_t>(n) > size) {
-        // The bytes are taken one by one: the cursor passes the first one that is missing.
-        const std::int64_t missing = std::max(_index, size);
-        _index = missing + 1;
-        throw IndexOutOfRangeError("the buffer has no byte at " + std::to_string(missing) + " (it holds " +
-                              std::to_string(size) + ")");
-    }
-    const std::uint8_t* p = _byte.data() + _index;
-    _index += static_cast<std::int64_t>(n);
-    return p;
+    const std::int64_t missing = std::max(_index, size);
+    _index = missing + 1;
+    throw IndexOutOfRangeError("the buffer has no byte at " + std::to_string(missing) + " (it holds " +
+                               std::to_string(size) + ")");
 }
 
 std::size_t OByte::TakeCount(std::int64_t start, std::size_t itemBytes, const char* what, std::size_t perByte) {
@@ -131,14 +124,9 @@ std::size_t OByte::TakeCount(std::int64_t start, std::size_t itemBytes, const ch
     return static_cast<std::size_t>(count);
 }
 
-bool OByte::PopBool() { return *Take(1) == 1; }
-std::uint8_t OByte::PopByte() { return *Take(1); }
-std::int8_t OByte::PopSByte() { return static_cast<std::int8_t>(*Take(1)); }
-float OByte::PopFloat() { return std::bit_cast<float>(TakeBig<std::uint32_t>()); }
-double OByte::PopDouble() { return std::bit_cast<double>(TakeBig<std::uint64_t>()); }
 
 std::int32_t OByte::PopSize() {
-    if (_index >= static_cast<std::int64_t>(_byte.size())) Take(1);  // fails: no first byte
+    if (_index >= static_cast<std::int64_t>(_byte.size())) FailPastEnd();
     const std::uint8_t first = _byte[static_cast<std::size_t>(_index)];
     if (first < 0x80) return *Take(1);
     if (first < 0xC0) return TakeBig<std::uint16_t>() & 0x7FFF;

@@ -18,6 +18,7 @@
 //
 // One thread at a time per buffer.
 
+#include <bit>
 #include <cstdint>
 #include <type_traits>
 #include <span>
@@ -57,8 +58,8 @@ public:
     void Append(std::uint32_t v) { PutBig(v); }
     void Append(std::int64_t v) { PutBig(static_cast<std::uint64_t>(v)); }
     void Append(std::uint64_t v) { PutBig(v); }
-    void Append(float v);
-    void Append(double v);
+    void Append(float v) { PutBig(std::bit_cast<std::uint32_t>(v)); }
+    void Append(double v) { PutBig(std::bit_cast<std::uint64_t>(v)); }
 
     // Strings: the size prefix holds the number of UTF-8 bytes, then the bytes.
     void Append(std::string_view data);
@@ -115,17 +116,17 @@ public:
 
     void AppendSize(std::int32_t size);
 
-    bool PopBool();  // only the byte 1 reads as true
-    std::uint8_t PopByte();
-    std::int8_t PopSByte();
+    bool PopBool() { return *Take(1) == 1; }  // only the byte 1 reads as true
+    std::uint8_t PopByte() { return *Take(1); }
+    std::int8_t PopSByte() { return static_cast<std::int8_t>(*Take(1)); }
     std::int16_t PopShort() { return static_cast<std::int16_t>(TakeBig<std::uint16_t>()); }
     std::uint16_t PopUShort() { return TakeBig<std::uint16_t>(); }
     std::int32_t PopInt() { return static_cast<std::int32_t>(TakeBig<std::uint32_t>()); }
     std::uint32_t PopUInt() { return TakeBig<std::uint32_t>(); }
     std::int64_t PopLong() { return static_cast<std::int64_t>(TakeBig<std::uint64_t>()); }
     std::uint64_t PopULong() { return TakeBig<std::uint64_t>(); }
-    float PopFloat();
-    double PopDouble();
+    float PopFloat() { return std::bit_cast<float>(TakeBig<std::uint32_t>()); }
+    double PopDouble() { return std::bit_cast<double>(TakeBig<std::uint64_t>()); }
     // Bytes that are not well-formed UTF-8 come back as U+FFFD.
     std::string PopString();
     ByteArray PopBytes();
@@ -210,7 +211,13 @@ private:
     }
 
     // The next n bytes, moving the cursor past them; fails past the end (see above).
-    const std::uint8_t* Take(std::size_t n);
+    const std::uint8_t* Take(std::size_t n) {
+        if (_index + static_cast<std::int64_t>(n) > static_cast<std::int64_t>(_byte.size())) FailPastEnd();
+        const std::uint8_t* p = _byte.data() + _index;
+        _index += static_cast<std::int64_t>(n);
+        return p;
+    }
+    [[noreturn]] void FailPastEnd();
     template <class U>
     U TakeBig() {
         const std::uint8_t* p = Take(sizeof(U));
