@@ -30,7 +30,7 @@ void Pop(OByte& b, std::uint8_t which) {
         case 11: b.PopString(); break;
         case 12: b.PopBytes(); break;
         case 13: b.PopSize(); break;
-        case 14: b.PopSize(); break;
+        case 14: b.PopDateTime(); break;
         case 15: b.PopVector2(); break;
         case 16: b.PopVector3(); break;
         case 17: b.PopColor(); break;

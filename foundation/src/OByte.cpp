@@ -6,6 +6,7 @@
 #include <string>
 #include <type_traits>
 
+#include "foundation/Culture.h"
 #include "foundation/Errors.h"
 #include "foundation/TextEncoding.h"
 
@@ -61,6 +62,10 @@ void OByte::AppendBytes(std::span<const std::uint8_t> bs) {
     AppendSize(static_cast<std::int32_t>(bs.size()));
     _list.insert(_list.end(), bs.begin(), bs.end());
 }
+
+// The hour is written on the 24-hour clock: a 12-hour field without a morning or afternoon
+// mark would read 13:00 back as 01:00.
+void OByte::Append(const DateTime& v) { Append(v.ToString("yyyyMMddHHmmss", Culture::Invariant())); }
 
 void OByte::Append(Engine::Vector2 v) {
     Append(v.x);
@@ -147,6 +152,19 @@ OByte::ByteArray OByte::PopBytes() {
     const std::size_t n = TakeCount(start, 1, "byte block");
     const std::uint8_t* p = Take(n);
     return ByteArray(p, p + n);
+}
+
+DateTime OByte::PopDateTime() {
+    const std::string text = PopString();
+    const auto bad = [&] { return FormatError("the buffer's date " + text + " is not of the form yyyyMMddHHmmss"); };
+    if (text.size() != 14 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        throw bad();
+    const auto field = [&](std::size_t at, std::size_t length) { return std::stoi(text.substr(at, length)); };
+    try {
+        return DateTime(field(0, 4), field(4, 2), field(6, 2), field(8, 2), field(10, 2), field(12, 2));
+    } catch (const ArgumentOutOfRangeError&) {
+        throw bad();
+    }
 }
 
 Engine::Vector2 OByte::PopVector2() {

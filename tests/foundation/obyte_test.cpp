@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/Errors.h"
+#include "foundation/Culture.h"
 #include "foundation/OByte.h"
 
 using Tarvex::Collections::OByte;
@@ -340,4 +341,39 @@ TEST(OByte, CountsBeyondTheDataFailBeforeAllocatingAndKeepTheCursor) {
     OByte bools(Hex("11 FF FF"));  // 17 booleans need three bytes
     EXPECT_THROW(bools.PopListBool(), Tarvex::IndexOutOfRangeError);
     EXPECT_EQ(bools.PopByte(), 0x11);
+}
+
+TEST(OByte, DatesAreFourteenDigitsOnTheTwentyFourHourClock) {
+    using Tarvex::DateTime;
+    const auto bytes = Written([](OByte& b) { b.Append(DateTime(2024, 3, 2, 13, 5, 9)); });
+    EXPECT_EQ(bytes, OByte::ToByte("20240302130509"));
+    EXPECT_EQ(bytes[0], 0x0E);
+    for (const DateTime d : {DateTime(2024, 3, 2, 13, 5, 9), DateTime(2024, 3, 2, 0, 30, 0), DateTime(1, 1, 1),
+                             DateTime(9999, 12, 31, 23, 59, 59)}) {
+        SCOPED_TRACE(d.ToString("s"));
+        OByte b;
+        b.Append(d);
+        b.AppendEnd();
+        EXPECT_EQ(b.PopDateTime(), d);
+    }
+    OByte fraction;
+    fraction.Append(DateTime(2024, 1, 1, 10, 0, 0, 999));
+    fraction.AppendEnd();
+    EXPECT_EQ(fraction.PopDateTime(), DateTime(2024, 1, 1, 10, 0, 0));
+}
+
+TEST(OByte, ADateTextOfAnotherFormFailsAsAFormatError) {
+    for (const char* text : {"2024030213050", "20241302130509", "20240230000000", "2024030224000a", "20240302240000"}) {
+        SCOPED_TRACE(text);
+        OByte b(OByte::ToByte(text));
+        EXPECT_THROW(b.PopDateTime(), Tarvex::FormatError);
+    }
+}
+
+TEST(OByte, DatesAreWrittenWithInvariantDigitsUnderAnyCulture) {
+    Tarvex::ScopedCulture german(Tarvex::Culture::CommaDecimal());
+    OByte b;
+    b.Append(Tarvex::DateTime(2024, 3, 2, 13, 5, 9));
+    EXPECT_EQ(b.AppendEnd(), OByte::ToByte("20240302130509"));
+    EXPECT_EQ(b.PopDateTime(), Tarvex::DateTime(2024, 3, 2, 13, 5, 9));
 }

@@ -2,7 +2,7 @@
 // The binary buffer: packs values into a growing list of bytes and reads values back from a
 // byte array with a cursor. The format: numbers big-endian (IEEE-754 bits for floats), a size
 // prefix of one, two, four or five bytes, strings as a size prefix and their UTF-8 bytes,
-// dates as a fourteen-digit string, value rows as their fields one after the other, lists as
+// dates as a fourteen-digit string (24-hour clock), value rows as their fields one after the other, lists as
 // a count and their items, boolean lists eight items to a byte (first item in the top bit),
 // dictionaries as a count and each key and value, vectors and colours as their components.
 // Values carry no type tags: writer and reader agree on the sequence.
@@ -28,6 +28,7 @@
 
 #include "engine/core/Color.h"
 #include "engine/core/Vector.h"
+#include "foundation/DateTime.h"
 #include "foundation/Dictionary.h"
 #include "foundation/List.h"
 #include "foundation/ORow.h"
@@ -69,6 +70,10 @@ public:
     // Byte blocks: the size prefix holds the byte count, then the bytes.
     void Append(const ByteArray& bs) { AppendBytes(bs); }
     void AppendBytes(std::span<const std::uint8_t> bs);
+
+    // A date as the string of its fourteen digits "yyyyMMddHHmmss" (hour on the 24-hour
+    // clock); parts of a second are not kept.
+    void Append(const DateTime& v);
 
     // Vectors and colours as their float components; a 32-bit colour as four bytes.
     void Append(Engine::Vector2 v);
@@ -131,6 +136,8 @@ public:
     std::string PopString();
     ByteArray PopBytes();
     std::int32_t PopSize();
+    // FormatError when the string is not fourteen digits of a valid date and time.
+    DateTime PopDateTime();
     Engine::Vector2 PopVector2();
     Engine::Vector3 PopVector3();
     Engine::Color PopColor();
