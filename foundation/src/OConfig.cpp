@@ -120,7 +120,10 @@ void OConfig::LoadByData(std::string_view data, const std::string& row, const st
         if (pieces < 2) return;
         const std::string key(Trim(first));
         if (read.ContainsKey(key)) throw DuplicateKeyError(key);
-        read.Add(key, std::string(Trim(line.substr(first.size() + _p.size()))));
+        // The value starts after the separator that follows the key, also in a row that
+        // begins with separators (":a:b" is a = b, not a = ":b").
+        const std::size_t valueAt = static_cast<std::size_t>(first.data() - line.data()) + first.size() + _p.size();
+        read.Add(key, std::string(Trim(line.substr(valueAt))));
     });
     dictConfig = std::move(read);
 }

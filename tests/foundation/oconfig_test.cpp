@@ -33,6 +33,12 @@ TEST(OConfig, ReadsRowsSkippingThoseWithoutKeyAndValue) {
     for (const char* skipped : {"c", "d", ""}) EXPECT_FALSE(config.Has(skipped)) << skipped;
 }
 
+TEST(OConfig, ARowBeginningWithTheSeparatorTakesTheValueAfterItsKey) {
+    const auto config = OConfig::CreateByData(":a:b\r\n::c::d:e");
+    EXPECT_EQ(config.GetString("a"), "b");
+    EXPECT_EQ(config.GetString("c"), ":d:e");
+}
+
 TEST(OConfig, ALoneLineFeedStaysInsideItsRow) {
     const auto config = OConfig::CreateByData("a:1\nb:2");
     EXPECT_EQ(config.Count(), 1);

@@ -14,8 +14,8 @@
 //
 // Reading text: rows are cut at the row separator (empty rows dropped); a row is cut at the
 // key separator (empty pieces dropped) and skipped when fewer than two pieces remain; the key
-// is the first piece trimmed of white space, the value the rest of the row after that piece's
-// length and one separator, trimmed. A key that appears twice fails the read with
+// is the first piece trimmed of white space, the value the rest of the row after the
+// separator that follows that piece, trimmed (so a value may hold the separator). A key that appears twice fails the read with
 // DuplicateKeyError and leaves the store as it was. A missing file is no error.
 //
 // Saving writes UTF-8 with its byte-order mark to a temporary file in the same folder and
