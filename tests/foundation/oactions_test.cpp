@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,15 @@ TEST(OActions, ANestedRunOfTheSameListKeepsBothPlaces) {
     };
     f.list.Add(f.a.D()), f.list.Add(f.b.D()), f.list.Add(f.c.D());
     EXPECT_EQ(f.RunOnce(), (Names{"A", "B", "C", "B", "C"}));
+}
+
+TEST(OActions, ACallbackMayDestroyTheListThatRunsIt) {
+    auto owner = std::make_unique<OActions<>>();
+    std::vector<std::string> log;
+    owner->Add(Delegate<void()>::FromCallable([&] { owner.reset(); log.push_back("closed"); }));
+    owner->Add(Delegate<void()>::FromCallable([&] { log.push_back("next"); }));
+    owner->Run();
+    EXPECT_EQ(log, (std::vector<std::string>{"closed", "next"}));
 }
 
 TEST(OActions, ErrorsPassOutAndRunAndClearThenKeepsTheList) {

@@ -18,7 +18,8 @@
 // running entry is not called again; Clear ends the run once the running callback returns.
 // (Changes made to an adopted list directly, not through an action list, are not followed.)
 // An error from a callback passes out at once: the later entries are not called, and
-// RunAndClear then leaves the list as it was.
+// RunAndClear then leaves the list as it was. A callback may destroy the action list that
+// runs it: Run keeps the list alive to the end of its walk (RunAndClear must not be used so).
 //
 // No lock: a list is used from one thread at a time, and its callbacks run on that thread.
 
@@ -96,7 +97,8 @@ public:
     }
 
     void Run(Args... args) {
-        auto& items = _listAc.Items();
+        const List<Callback> list = _listAc;  // kept alive even if a callback destroys this object
+        auto& items = list.Items();
         detail::ActionRun run(&items);
         for (; !run.ended && run.position < static_cast<std::ptrdiff_t>(items.size()); ++run.position) {
             const Callback ac = items[static_cast<std::size_t>(run.position)];  // it may remove itself
