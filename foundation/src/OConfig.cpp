@@ -8,6 +8,7 @@
 
 #include "FileSystem.h"
 #include "foundation/NumberText.h"
+#include "foundation/ODict.h"
 #include "foundation/OFile.h"
 #include "foundation/OTextFile.h"
 #include "foundation/TextSplit.h"
@@ -16,24 +17,6 @@
 namespace Tarvex::Collections {
 
 namespace detail {
-
-std::string ConfigText(std::int64_t value) {
-    std::string out;
-    AppendNumberText(out, value, {}, Culture::Invariant());
-    return out;
-}
-
-std::string ConfigText(float value) {
-    std::string out;
-    AppendNumberText(out, value, "G7", Culture::Invariant());
-    return out;
-}
-
-std::string ConfigText(double value) {
-    std::string out;
-    AppendNumberText(out, value, "G15", Culture::Invariant());
-    return out;
-}
 
 std::optional<std::int64_t> ConfigInteger(std::string_view text, std::int64_t min, std::int64_t max) {
     bool negative = false;
@@ -111,20 +94,7 @@ void OConfig::LoadByData(std::string_view data, const std::string& row, const st
     _r = row;
     _p = pro;
     Dictionary<std::string, std::optional<std::string>> read;
-    ForEachPiece(data, std::string_view(_r), SplitOption::DropEmpty, [&](std::string_view line) {
-        std::string_view first;
-        std::size_t pieces = 0;
-        ForEachPiece(line, std::string_view(_p), SplitOption::DropEmpty, [&](std::string_view piece) {
-            if (pieces++ == 0) first = piece;
-        });
-        if (pieces < 2) return;
-        const std::string key(Trim(first));
-        if (read.ContainsKey(key)) throw DuplicateKeyError(key);
-        // The value starts after the separator that follows the key, also in a row that
-        // begins with separators (":a:b" is a = b, not a = ":b").
-        const std::size_t valueAt = static_cast<std::size_t>(first.data() - line.data()) + first.size() + _p.size();
-        read.Add(key, std::string(Trim(line.substr(valueAt))));
-    });
+    for (auto& [key, value] : ODict::CreateDict<std::string, std::string>(data, _r, _p)) read.Add(key, std::move(value));
     dictConfig = std::move(read);
 }
 
@@ -148,18 +118,7 @@ void OConfig::Save(bool hasSpace) {
     }
 }
 
-std::string OConfig::TextOf(std::string_view separator) const {
-    std::string text;
-    bool first = true;
-    for (const auto& [key, value] : dictConfig) {
-        if (!first) text += _r;
-        first = false;
-        text += key;
-        text += separator;
-        if (value) text += *value;
-    }
-    return text;
-}
+std::string OConfig::TextOf(std::string_view separator) const { return ODict::DictToString(dictConfig, separator, _r); }
 
 void OConfig::Set(const std::string& key, std::int32_t value) { Put(key, detail::ConfigText(value)); }
 void OConfig::Set(const std::string& key, std::int64_t value) { Put(key, detail::ConfigText(value)); }

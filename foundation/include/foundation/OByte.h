@@ -2,28 +2,28 @@
 // The binary buffer: packs values into a growing list of bytes and reads values back from a
 // byte array with a cursor. The format: numbers big-endian (IEEE-754 bits for floats), a size
 // prefix of one, two, four or five bytes, strings as a size prefix and their UTF-8 bytes,
-// dates as a fourteen-digit string (24-hour clock), value rows as their fields one after the other, lists as
-// a count and their items, boolean lists eight items to a byte (first item in the top bit),
-// dictionaries as a count and each key and value, vectors and colours as their components.
-// Values carry no type tags: writer and reader agree on the sequence.
+// dates as a fourteen-digit string (24-hour clock), value rows as their fields one after the
+// other, lists as a count and their items, boolean lists eight items to a byte (first item in
+// the top bit), dictionaries as a count and each key and value, vectors and colours as their
+// components. Values carry no type tags: writer and reader agree on the sequence.
 //
 // Writes go to the list of written bytes, reads come from the array given to the constructor
 // or made by AppendEnd; only AppendEnd joins them.
 //
-// Reading outside data: a read that needs a byte past the end fails with IndexOutOfRangeError and
-// leaves the cursor one past the missing byte (what was read before stays consumed). A size
-// prefix or count that is negative, or that announces more than the bytes that remain, fails
-// with IndexOutOfRangeError before anything is allocated and leaves the cursor where the read
-// began, so a few bytes can never make the reader allocate much.
+// Reading outside the data: a read that needs a byte past the end fails with
+// IndexOutOfRangeError and leaves the cursor one past the missing byte (what was read before
+// stays consumed). A size prefix or count that is negative, or that announces more than the
+// bytes that remain, fails with IndexOutOfRangeError before anything is allocated and leaves
+// the cursor where the read began, so a few bytes can never make the reader allocate much.
 //
 // One thread at a time per buffer.
 
 #include <bit>
 #include <cstdint>
-#include <type_traits>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/Color.h"

@@ -38,6 +38,8 @@
 #include "foundation/Dictionary.h"
 #include "foundation/Errors.h"
 #include "foundation/List.h"
+#include "foundation/NumberText.h"
+#include "foundation/OList.h"
 
 namespace Tarvex::Collections {
 
@@ -146,12 +148,16 @@ private:
 
 namespace detail {
 
-// The text forms of the store, in the invariant culture.
-std::string ConfigText(std::int64_t value);
-std::string ConfigText(float value);
-std::string ConfigText(double value);
-inline std::string ConfigText(std::int32_t value) { return ConfigText(static_cast<std::int64_t>(value)); }
-inline const std::string& ConfigText(const std::string& value) { return value; }
+// The text form of a number in the store: the invariant culture, floats with at most 7
+// significant digits, doubles with at most 15.
+template <class T>
+    requires std::is_arithmetic_v<T> && (!std::is_same_v<T, bool>)
+std::string ConfigText(T value) {
+    std::string out;
+    AppendNumberText(out, value, std::is_same_v<T, float> ? "G7" : std::is_same_v<T, double> ? "G15" : "",
+                     Culture::Invariant());
+    return out;
+}
 // An integer, white space around allowed; nothing when the text is no integer within range.
 std::optional<std::int64_t> ConfigInteger(std::string_view text, std::int64_t min, std::int64_t max);
 std::int64_t ConfigIntegerOrFail(std::string_view text, std::int64_t min, std::int64_t max);
@@ -160,22 +166,15 @@ std::int64_t ConfigIntegerOrFail(std::string_view text, std::int64_t min, std::i
 
 template <class T>
 void OConfig::Set(const std::string& key, const List<T>& v, const std::string& sp) {
-    std::string joined;
-    bool first = true;
-    for (const T& item : v) {
-        if (!first) joined += sp;
-        first = false;
-        if constexpr (std::is_same_v<T, std::string>) {
-            joined += item;
-        } else if constexpr (std::is_same_v<T, bool>) {
-            joined += item ? "True" : "False";
+    Put(key, OList::ListToString(v, sp, [](const T& item) -> std::string {
+        if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, bool>) {
+            return ToText(item);
         } else if constexpr (std::is_arithmetic_v<T>) {
-            joined += detail::ConfigText(item);
+            return detail::ConfigText(item);
         } else {
-            AppendText(joined, item, Culture::Invariant());
+            return ToText(item, Culture::Invariant());
         }
-    }
-    Put(key, std::move(joined));
+    }));
 }
 
 template <class T>
