@@ -224,6 +224,8 @@ TEST(OConfig, RemovalsAndReplacementsKeepTheOrderOfTheRest) {
 TEST(OConfig, AMissingFileKeepsTheEntriesAndBindsThePath) {
     TempDir dir;
     auto config = OConfig::CreateByData("a:1");
+    config.Load("");  // no path: nothing to read, quietly
+    EXPECT_EQ(config.GetString("a"), "1");
     config.Load(dir / "missing.txt");
     EXPECT_EQ(config.GetString("a"), "1");
     EXPECT_EQ(config.Path, dir / "missing.txt");

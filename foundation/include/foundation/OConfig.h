@@ -16,7 +16,8 @@
 // key separator (empty pieces dropped) and skipped when fewer than two pieces remain; the key
 // is the first piece trimmed of white space, the value the rest of the row after the
 // separator that follows that piece, trimmed (so a value may hold the separator). A key that appears twice fails the read with
-// DuplicateKeyError and leaves the store as it was. A missing file is no error.
+// DuplicateKeyError and leaves the store as it was. A missing file, or an empty path, is no
+// error: the entries stay as they were.
 //
 // Saving writes UTF-8 with its byte-order mark to a temporary file in the same folder and
 // renames it over the old one, so a crash never leaves a half-written configuration.
