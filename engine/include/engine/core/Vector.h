@@ -1,5 +1,5 @@
 #pragma once
-// Small value types of positions, scales and four-component vectors.
+// Small value types of positions, scales, whole-number positions and four-component vectors.
 
 #include <cmath>
 
@@ -38,6 +38,21 @@ struct Vector3 {
     static constexpr Vector3 Scale(Vector3 a, Vector3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
 
     float Magnitude() const { return std::sqrt(x * x + y * y + z * z); }
+};
+
+// Whole-number positions and sizes (grid cells, pixel sizes).
+struct Vector2Int {
+    int x = 0, y = 0;
+    constexpr Vector2Int() = default;
+    constexpr Vector2Int(int x_, int y_) : x(x_), y(y_) {}
+    constexpr bool operator==(const Vector2Int&) const = default;
+};
+
+struct Vector3Int {
+    int x = 0, y = 0, z = 0;
+    constexpr Vector3Int() = default;
+    constexpr Vector3Int(int x_, int y_, int z_ = 0) : x(x_), y(y_), z(z_) {}
+    constexpr bool operator==(const Vector3Int&) const = default;
 };
 
 struct Vector4 {

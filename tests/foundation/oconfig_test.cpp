@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "TestSupport.h"
+#include "foundation/Culture.h"
+#include "foundation/Errors.h"
+#include "foundation/OConfig.h"
+#include "foundation/OTextFile.h"
+
+using Tarvex::Collections::OConfig;
+using Tarvex::List;
+using TestSupport::ReadFile;
+using TestSupport::TempDir;
+using TestSupport::WriteFile;
+namespace fs = std::filesystem;
+
+enum class Side { Left = 1, Right = 2, Top = 4 };
+template <>
+struct Tarvex::EnumMembers<Side> {
+    static constexpr std::pair<Side, std::string_view> Members[] = {
+        {Side::Left, "Left"}, {Side::Right, "Right"}, {Side::Top, "Top"}};
+};
+
+TEST(OConfig, ReadsRowsSkippingThoseWithoutKeyAndValue) {
+    const auto config = OConfig::CreateByData("a:1\r\n\r\nb : 2 \r\nc\r\n:9\r\nd:\r\ne: \r\nf:x:y");
+    EXPECT_EQ(config.Count(), 4);
+    EXPECT_EQ(config.GetString("a"), "1");
+    EXPECT_EQ(config.GetString("b"), "2");
+    EXPECT_EQ(config.GetString("e"), "");
+    EXPECT_EQ(config.GetString("f"), "x:y");
+    for (const char* skipped : {"c", "d", ""}) EXPECT_FALSE(config.Has(skipped)) << skipped;
+}
+
+TEST(OConfig, ARowBeginningWithTheSeparatorTakesTheValueAfterItsKey) {
+    const auto config = OConfig::CreateByData(":a:b\r\n::c::d:e");
+    EXPECT_EQ(config.GetString("a"), "b");
+    EXPECT_EQ(config.GetString("c"), ":d:e");
+}
+
+TEST(OConfig, ALoneLineFeedStaysInsideItsRow) {
+    const auto config = OConfig::CreateByData("a:1\nb:2");
+    EXPECT_EQ(config.Count(), 1);
+    EXPECT_EQ(config.GetString("a"), "1\nb:2");
+}
+
+TEST(OConfig, ARepeatedKeyFailsTheReadAndKeepsTheStore) {
+    auto config = OConfig::CreateByData("x:0");
+    EXPECT_THROW(config.LoadByData("a:1\r\na :2"), Tarvex::DuplicateKeyError);
+    EXPECT_EQ(config.Text(), "x:0");
+}
+
+TEST(OConfig, OtherSeparatorsStayForLaterReadsAndTexts) {
+    auto config = OConfig::Get(";", "=");
+    config.LoadByData("a=1;b=2");
+    EXPECT_EQ(config.GetString("b"), "2");
+    config.Set("c", "3");
+    EXPECT_EQ(config.Text(), "a=1;b=2;c=3");
+}
+
+TEST(OConfig, SavingWithOrWithoutSpacesDecidesWhetherEmptyValuesComeBack) {
+    TempDir dir;
+    OConfig config;
+    config.Set("a", "1");
+    config.Set("b", "");
+    config.Save(dir / "plain.txt");
+    EXPECT_EQ(ReadFile(dir / "plain.txt"), "\xEF\xBB\xBF" "a:1\r\nb:");
+    const auto plain = OConfig::Create(dir / "plain.txt");
+    EXPECT_FALSE(plain.Has("b"));
+    EXPECT_EQ(plain.GetString("a"), "1");
+    config.Save(dir / "spaced.txt", true);
+    EXPECT_EQ(ReadFile(dir / "spaced.txt"), "\xEF\xBB\xBF" "a : 1\r\nb : ");
+    const auto spaced = OConfig::Create(dir / "spaced.txt");
+    EXPECT_EQ(spaced.GetString("b"), "");
+    EXPECT_EQ(spaced.Count(), 2);
+}
+
+TEST(OConfig, AKeyHoldingTheSeparatorComesBackCut) {
+    OConfig config;
+    config.Set("a:b", "v");
+    EXPECT_EQ(config.Text(), "a:b:v");
+    const auto back = OConfig::CreateByData(config.Text());
+    EXPECT_EQ(back.GetString("a"), "b:v");
+}
+
+TEST(OConfig, ScalarGettersGiveTheDefaultOnlyForAnAbsentKey) {
+    const auto config = OConfig::CreateByData("n:12abc\r\nm:-42\r\nbig:99999999999\r\nyes:yes\r\nt: TRUE \r\nf:false\r\n"
+                                              "x:1.5e3\r\nd:not a date\r\nwhen:03/02/2024 13:05:09");
+    EXPECT_EQ(config.GetInt("n", 5), 0);
+    EXPECT_EQ(config.GetInt("absent", 5), 5);
+    EXPECT_EQ(config.GetInt("m"), -42);
+    EXPECT_EQ(config.GetInt("big", 5), 0);
+    EXPECT_EQ(config.GetLong("big"), 99999999999);
+    EXPECT_TRUE(config.GetBool("absent"));
+    EXPECT_FALSE(config.GetBool("yes"));
+    EXPECT_TRUE(config.GetBool("t"));
+    EXPECT_FALSE(config.GetBool("f", true));
+    EXPECT_EQ(config.GetFloat("x"), 1500.0f);
+    EXPECT_EQ(config.GetDouble("n", 7), 0.0);
+    EXPECT_EQ(config.GetDouble("absent", 7), 7.0);
+    EXPECT_EQ(config.GetDateTime("d", Tarvex::DateTime(2000, 1, 1)), Tarvex::DateTime());
+    EXPECT_EQ(config.GetDateTime("when"), Tarvex::DateTime(2024, 3, 2, 13, 5, 9));
+    EXPECT_EQ(config.GetString("absent", "def"), "def");
+}
+
+TEST(OConfig, NumbersAreWrittenInTheGeneralFormat) {
+    OConfig config;
+    const struct {
+        const char* key;
+        std::function<void()> set;
+        const char* text;
+    } cases[] = {
+        {"f", [&] { config.Set("f", 123456.789f); }, "123456.8"},
+        {"d", [&] { config.Set("d", 0.1 + 0.2); }, "0.3"},
+        {"small", [&] { config.Set("small", 0.00001f); }, "1E-05"},
+        {"large", [&] { config.Set("large", 1e7f); }, "1E+07"},
+        {"i", [&] { config.Set("i", std::int32_t{-5}); }, "-5"},
+        {"l", [&] { config.Set("l", std::int64_t{1} << 40); }, "1099511627776"},
+        {"b", [&] { config.Set("b", true); }, "True"},
+        {"date", [&] { config.Set("date", Tarvex::DateTime(2024, 3, 2, 13, 5, 9)); }, "03/02/2024 13:05:09"},
+        {"v2", [&] { config.Set("v2", Engine::Vector2(1.5f, -2)); }, "1.5,-2"},
+        {"v3i", [&] { config.Set("v3i", Engine::Vector3Int(1, 2, 3)); }, "1,2,3"},
+        {"c", [&] { config.Set("c", Engine::Color(1, 0, 0.5f, 1)); }, "1,0,0.5,1"},
+        {"c32", [&] { config.Set("c32", Engine::Color32{255, 0, 128, 255}); }, "255,0,128,255"},
+        {"list", [&] { config.Set("list", List<float>{0.5f, 2}, ";"); }, "0.5;2"},
+        {"empty", [&] { config.Set("empty", List<std::int32_t>{}, ","); }, ""},
+        {"side", [&] { config.Set("side", Side::Right); }, "Right"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        c.set();
+        EXPECT_EQ(config.GetString(c.key), c.text);
+    }
+}
+
+TEST(OConfig, AFileWrittenUnderOneCultureReadsBackUnderAnother) {
+    TempDir dir;
+    {
+        Tarvex::ScopedCulture german(Tarvex::Culture::CommaDecimal());
+        OConfig config;
+        config.Set("f", 1.25f);
+        config.Set("d", -1234.5);
+        config.Set("v", Engine::Vector3(0.5f, 1.5f, -2.25f));
+        config.Set("when", Tarvex::DateTime(2024, 12, 31, 23, 59, 58));
+        config.Save(dir / "c.txt");
+    }
+    EXPECT_EQ(ReadFile(dir / "c.txt"), "\xEF\xBB\xBF" "f:1.25\r\nd:-1234.5\r\nv:0.5,1.5,-2.25\r\nwhen:12/31/2024 23:59:58");
+    for (const Tarvex::Culture* culture : {&Tarvex::Culture::CommaDecimal(), &Tarvex::Culture::Invariant()}) {
+        Tarvex::ScopedCulture scoped(*culture);
+        const auto config = OConfig::Create(dir / "c.txt");
+        EXPECT_EQ(config.GetFloat("f"), 1.25f);
+        EXPECT_EQ(config.GetDouble("d"), -1234.5);
+        EXPECT_EQ(config.GetVector3("v", {}), Engine::Vector3(0.5f, 1.5f, -2.25f));
+        EXPECT_EQ(config.GetDateTime("when"), Tarvex::DateTime(2024, 12, 31, 23, 59, 58));
+        EXPECT_EQ(config.GetString("f"), "1.25");
+    }
+}
+
+TEST(OConfig, VectorsAndColoursReadTheirComponents) {
+    const auto config = OConfig::CreateByData("a:1, 2\r\nb:1,2,3\r\nc:1\r\nd:1,x\r\nbig:300,0,0,255\r\nneg:-1,20,256,7\r\n"
+                                              "ints: 4 ,-5,6");
+    EXPECT_EQ(config.GetVector2("a", {}), Engine::Vector2(1, 2));
+    EXPECT_EQ(config.GetVector2("b", {}), Engine::Vector2(1, 2));
+    EXPECT_EQ(config.GetVector2("absent", {9, 9}), Engine::Vector2(9, 9));
+    EXPECT_THROW(config.GetVector2("c", {}), Tarvex::FormatError);
+    EXPECT_THROW(config.GetVector2("d", {}), Tarvex::FormatError);
+    EXPECT_THROW(config.GetColor("b", {}), Tarvex::FormatError);
+    EXPECT_EQ(config.GetColor32("big", {}), (Engine::Color32{255, 0, 0, 255}));
+    EXPECT_EQ(config.GetColor32("neg", {}), (Engine::Color32{0, 20, 255, 7}));
+    EXPECT_EQ(config.GetVector3Int("ints", {}), Engine::Vector3Int(4, -5, 6));
+    EXPECT_EQ(config.GetVector2Int("ints", {}), Engine::Vector2Int(4, -5));
+    EXPECT_EQ(config.GetColor("big", {}), Engine::Color(300, 0, 0, 255));
+}
+
+TEST(OConfig, ListsAreCutAtTheirSeparator) {
+    const auto config = OConfig::CreateByData("s:a,,b, c\r\nn:1, -2,3\r\nbad:1,x");
+    EXPECT_EQ(config.GetListString("s", ","), (List<std::string>{"a", "b", " c"}));
+    EXPECT_EQ(config.GetListString("absent", ","), List<std::string>{});
+    EXPECT_EQ(config.GetListInt("n", ","), (List<std::int32_t>{1, -2, 3}));
+    EXPECT_EQ(config.GetListLong("n", ","), (List<std::int64_t>{1, -2, 3}));
+    EXPECT_THROW(config.GetListInt("bad", ","), Tarvex::FormatError);
+}
+
+TEST(OConfig, EnumerationsByNameNumberOrCombinedNames) {
+    auto config = OConfig::CreateByData("a: Top \r\nn:2\r\nboth:Left, Top\r\nbad:left\r\nnine:9");
+    EXPECT_EQ(config.GetEnum("a", Side::Left), Side::Top);
+    EXPECT_EQ(config.GetEnum("n", Side::Left), Side::Right);
+    EXPECT_EQ(config.GetEnum("both", Side::Left), static_cast<Side>(5));
+    EXPECT_EQ(config.GetEnum("nine", Side::Left), static_cast<Side>(9));
+    EXPECT_EQ(config.GetEnum("absent", Side::Right), Side::Right);
+    EXPECT_THROW(config.GetEnum("bad", Side::Left), Tarvex::FormatError);
+
+    config.Set("none", static_cast<Side>(3));  // names no member: kept with a null value
+    EXPECT_TRUE(config.Has("none"));
+    EXPECT_EQ(config.GetString("none", "def"), std::nullopt);
+    EXPECT_EQ(config.Text().substr(config.Text().size() - 5), "none:");
+}
+
+TEST(OConfig, RemovalsAndReplacementsKeepTheOrderOfTheRest) {
+    auto config = OConfig::CreateByData("a:1\r\nb:2\r\nc:3\r\nd:4");
+    config.Set("b", "20");
+    config.Remove("");
+    config.Remove("absent");
+    EXPECT_EQ(config.Text(), "a:1\r\nb:20\r\nc:3\r\nd:4");
+    std::vector<std::string> asked;
+    config.Remove([&](const std::string& key) {
+        asked.push_back(key);
+        return key == "a" || key == "c";
+    });
+    EXPECT_EQ(asked, (std::vector<std::string>{"a", "b", "c", "d"}));
+    EXPECT_EQ(config.Text(), "b:20\r\nd:4");
+    EXPECT_THROW(config.Remove([](const std::string& key) -> bool {
+        if (key == "d") throw Tarvex::InvalidOperationError("no");
+        return true;
+    }), Tarvex::InvalidOperationError);
+    EXPECT_EQ(config.Count(), 2);
+    config.Remove(List<std::string>{"b", "zz"});
+    EXPECT_EQ(config.Text(), "d:4");
+    config.Clear();
+    EXPECT_EQ(config.Text(), "");
+}
+
+TEST(OConfig, AMissingFileKeepsTheEntriesAndBindsThePath) {
+    TempDir dir;
+    auto config = OConfig::CreateByData("a:1");
+    config.Load("");  // no path: nothing to read, quietly
+    EXPECT_EQ(config.GetString("a"), "1");
+    config.Load(dir / "missing.txt");
+    EXPECT_EQ(config.GetString("a"), "1");
+    EXPECT_EQ(config.Path, dir / "missing.txt");
+    config.Save();
+    EXPECT_EQ(ReadFile(dir / "missing.txt"), "\xEF\xBB\xBF" "a:1");
+    WriteFile(dir / "missing.txt", "b:2");
+    EXPECT_EQ(config.ReLoad().Text(), "b:2");
+}
+
+TEST(OConfig, SaveReplacesTheFileWholeAndLeavesNoTemporaryFile) {
+    TempDir dir;
+    OConfig empty;
+    empty.Save(dir / "deep/er/empty.txt");
+    EXPECT_EQ(ReadFile(dir / "deep/er/empty.txt"), "\xEF\xBB\xBF");
+    WriteFile(dir / "c.txt", std::string(5000, 'x'));
+    auto config = OConfig::CreateByData("k:v");
+    config.Save(dir / "c.txt");
+    EXPECT_EQ(ReadFile(dir / "c.txt"), "\xEF\xBB\xBF" "k:v");
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++files;
+    EXPECT_EQ(files, 2u);  // c.txt and the folder deep
+    OConfig unbound;
+    EXPECT_THROW(unbound.Save(), Tarvex::ArgumentError);
+}
+
+TEST(OConfig, FilesInAnyDetectedEncodingLoad) {
+    TempDir dir;
+    Tarvex::IO::OTextFile::Write(dir / "le.txt", "A:1\r\n名字:弓箭手", Tarvex::IO::TextEncoding::UTF16LE());
+    const auto config = OConfig::Create(dir / "le.txt");
+    EXPECT_EQ(config.GetString("名字"), "弓箭手");
+    WriteFile(dir / "cut.txt", "a:\xE6\xB1");  // ends inside a character: not UTF-8, read as the default
+    EXPECT_EQ(OConfig::Create(dir / "cut.txt").Count(), 1);
+}
