@@ -2,31 +2,22 @@
 
 namespace Tarvex::Help {
 
-namespace detail {
-
-void ThrowInvalidCast(const std::string& what) {
-    (void)what;
-    throw InvalidCastError();
-}
-
-}  // namespace detail
-
 const ClassInfo* OReflex::FindClass(std::string_view className) {
     if (const ClassInfo* found = FindClassInModule(ThisLibraryModule(), className)) return found;
     for (const ModuleInfo& module : LoadedModules())
         if (const ClassInfo* found = FindClassInModule(module, className)) return found;
-    throw detail::ArgumentError("no class is named '" + std::string(className) + "'");
+    throw ArgumentError("no class is named '" + std::string(className) + "'");
 }
 
 Instance OReflex::Create(const ClassInfo* t, const Args& args) {
-    if (!t) throw detail::ArgumentError("no class given");
+    if (!t) throw ArgumentNullError("t");
     return t->CreateInstance(args);
 }
 
 std::any OReflex::Call(const ClassInfo& type, std::string_view methodName, const Args& args) {
     const MethodInfo* method = type.GetMethod(methodName);
     if (!method)
-        throw detail::ArgumentError("'" + type.FullName() + "' has no public method '" + std::string(methodName) + "'");
+        throw ArgumentError("'" + type.FullName() + "' has no public method '" + std::string(methodName) + "'");
     Instance target = type.CreateInstance();
     return method->Invoke(target, args);
 }
@@ -62,7 +53,7 @@ const ClassInfo* OReflex::Search(std::string_view dllName, std::string_view clas
         if (!nested) {
             bool last = nestedType.find_first_not_of('.', end) == std::string_view::npos;
             if (last && !forCall) return nullptr;
-            throw detail::ArgumentError("'" + type->FullName() + "' has no public nested class '" + std::string(piece) +
+            throw ArgumentError("'" + type->FullName() + "' has no public nested class '" + std::string(piece) +
                                         "'");
         }
         type = nested;

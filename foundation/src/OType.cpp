@@ -4,14 +4,17 @@ namespace Tarvex::Help {
 
 namespace {
 
-const ClassInfo& Need(const ClassInfo* type, const char* what) {
-    if (!type) throw detail::ArgumentError(std::string(what) + " is none");
+const ClassInfo& Need(const ClassInfo* type, const char* paramName) {
+    if (!type) throw ArgumentNullError(paramName);
     return *type;
 }
 
 }  // namespace
 
-const ClassInfo& OType::Wrapped() const { return Need(_type, "type"); }
+const ClassInfo& OType::Wrapped() const {
+    if (!_type) throw NullReferenceError();
+    return *_type;
+}
 
 std::vector<const ClassInfo*> OType::GetBaseTypes(const ClassInfo* type) {
     std::vector<const ClassInfo*> bases;

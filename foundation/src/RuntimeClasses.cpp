@@ -75,13 +75,13 @@ public:
 
     static ClassInfo* Add(Block& block, std::unique_ptr<ClassInfo> info) {
         if (block.Find(info->_fullName))
-            throw OperationError("the class '" + info->_fullName + "' is registered twice");
+            throw InvalidOperationError("the class '" + info->_fullName + "' is registered twice");
         std::string declaring = DeclaringName(info->_fullName);
         ClassInfo* outer = nullptr;
         if (!declaring.empty()) {
             outer = const_cast<ClassInfo*>(block.Find(declaring));
             if (!outer)
-                throw OperationError("the declaring class of '" + info->_fullName +
+                throw InvalidOperationError("the declaring class of '" + info->_fullName +
                                      "' is not registered before it in its block");
         }
         ClassInfo* added = info.get();
@@ -117,7 +117,7 @@ void ForgetModuleBlock(const void* marker) {
 
 ClassInfo* AddClass(std::unique_ptr<ClassInfo> info) {
     if (pending.empty())
-        throw OperationError("classes are registered inside a TARVEX_MODULE_CLASSES block ('" + info->FullName() +
+        throw InvalidOperationError("classes are registered inside a TARVEX_MODULE_CLASSES block ('" + info->FullName() +
                              "')");
     return RegistryAccess::Add(*pending.back(), std::move(info));
 }
@@ -167,7 +167,7 @@ const MethodInfo* ClassInfo::GetMethod(std::string_view name) const {
         for (const MethodInfo& m : c->_methods) {
             if (m.Name() != name) continue;
             if (found)
-                throw detail::ArgumentError("several public methods of '" + c->_fullName + "' are named '" +
+                throw ArgumentError("several public methods of '" + c->_fullName + "' are named '" +
                                             std::string(name) + "'");
             found = &m;
         }
@@ -179,8 +179,8 @@ const MethodInfo* ClassInfo::GetMethod(std::string_view name) const {
 Instance ClassInfo::CreateInstance(const Args& args) const {
     for (const ConstructorInfo& c : _constructors)
         if (c.Accepts(args)) return Instance{c._make(args), this};
-    if (args.empty()) throw detail::ArgumentError("'" + _fullName + "' has no public parameterless constructor");
-    throw detail::ArgumentError("no public constructor of '" + _fullName + "' accepts " +
+    if (args.empty()) throw ArgumentError("'" + _fullName + "' has no public parameterless constructor");
+    throw ArgumentError("no public constructor of '" + _fullName + "' accepts " +
                                 std::to_string(args.size()) + " such arguments");
 }
 
@@ -206,7 +206,7 @@ std::any MethodInfo::Invoke(const Instance& target, const Args& args) const {
     if (_isStatic) return _invoke(_function.get(), nullptr, args, _name);
     std::shared_ptr<void> self = ClassInfo::Upcast(target, *_declaringClass);
     if (!self)
-        throw detail::ArgumentError("the target of '" + _name + "' is not an instance of '" +
+        throw ArgumentError("the target of '" + _name + "' is not an instance of '" +
                                     _declaringClass->FullName() + "'");
     return _invoke(_function.get(), self.get(), args, _name);
 }

@@ -27,9 +27,9 @@ using Tarvex::Help::ClassInfo;
 using Tarvex::Help::Instance;
 using Tarvex::Help::OReflex;
 using Tarvex::Help::OType;
-using ArgumentError = Tarvex::Help::detail::ArgumentError;
-using OperationError = Tarvex::Help::detail::OperationError;
-using InvalidCastError = Tarvex::Help::detail::InvalidCastError;
+using Tarvex::ArgumentError;
+using Tarvex::InvalidCastError;
+using OperationError = Tarvex::InvalidOperationError;
 
 const std::string moduleDir = TARVEX_TEST_MODULE_DIR;
 
@@ -272,7 +272,7 @@ TEST_F(OReflexTest, OTypeAnswersAboutTheBaseChainByFullName) {
     EXPECT_TRUE(OType::GetBaseTypes(thing).empty());
     EXPECT_EQ(OType(thing).BaseType(), nullptr);
     EXPECT_EQ(OType(puppy).BaseType(), dog);
-    EXPECT_THROW(OType::GetBaseTypes(nullptr), ArgumentError);
+    EXPECT_THROW(OType::GetBaseTypes(nullptr), Tarvex::ArgumentNullError);
 
     struct Case {
         const ClassInfo *parent, *base;
@@ -293,7 +293,7 @@ TEST_F(OReflexTest, OTypeAnswersAboutTheBaseChainByFullName) {
     EXPECT_TRUE(OType(twinA).IsSame(twinB));
     EXPECT_TRUE(OType(twinA).HasBaseType(twinB));
     EXPECT_FALSE(OType::IsSame(twinA, dog));
-    EXPECT_THROW(OType::IsSame(twinA, nullptr), ArgumentError);
+    EXPECT_THROW(OType::IsSame(twinA, nullptr), Tarvex::ArgumentNullError);
 
     OType nested(OReflex::GetType("Game.Outer", "A.B"));
     EXPECT_EQ(nested.FullName(), "Game.Outer+A+B");
@@ -301,7 +301,7 @@ TEST_F(OReflexTest, OTypeAnswersAboutTheBaseChainByFullName) {
     EXPECT_EQ(nested.Namespace(), "Game");
     EXPECT_THAT(OType(OReflex::GetType("Game.Tank")).BaseTypes(),
                 testing::ElementsAre(OReflex::GetType("Game.Unit"), root));
-    EXPECT_THROW(OType(nullptr).FullName(), ArgumentError);
+    EXPECT_THROW(OType(nullptr).FullName(), Tarvex::NullReferenceError);
 }
 
 TEST_F(OReflexTest, TheDefaultModuleNameIsASetting) {

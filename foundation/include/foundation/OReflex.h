@@ -19,8 +19,8 @@
 //
 // Typed forms (the <T> ones): T is the result's exact C++ type, std::optional of it, std::any
 // (as it is), or for an instance std::shared_ptr<U> of a class U of its base chain, or Instance. A result that is
-// not a T is an InvalidCast error; none gives T{} when T is a pointer, std::shared_ptr,
-// std::optional or std::any, and an error for any other T.
+// not a T is an InvalidCastError; none gives T{} when T can be null (a pointer, std::shared_ptr,
+// std::optional, ...) or is std::any, and an InvalidCastError for any other T.
 //
 // GetType forms: GetType(className) and GetType(className, nestedType) search the module named
 // by DefaultDllName; GetType(dllName, className, nestedType) the one given (pass "" as
@@ -30,7 +30,7 @@
 // several public methods sharing the name, no public constructor for the arguments (none for a
 // class that has no parameterless one, an abstract class included), arguments that the method
 // does not accept, a piece of a nested path naming no public nested class (but as the last
-// piece of GetType, which then gives none): ArgumentException. An error raised inside the
+// piece of GetType, which then gives none): ArgumentError. An error raised inside the
 // called method or constructor passes through unchanged.
 //
 // Threads: no state of its own and no lock beyond the registry's.
@@ -42,6 +42,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "foundation/Null.h"
 #include "foundation/RuntimeClasses.h"
 
 namespace Tarvex::Help {
@@ -59,16 +60,7 @@ struct SharedPtrTarget<std::shared_ptr<U>> {
 template <class T>
 inline constexpr bool isSharedPtr = !std::is_void_v<typename SharedPtrTarget<T>::type>;
 template <class T>
-struct IsOptional : std::false_type {};
-template <class U>
-struct IsOptional<std::optional<U>> : std::true_type {};
-template <class T>
-inline constexpr bool isNullable =
-    std::is_pointer_v<T> || isSharedPtr<T> || IsOptional<T>::value || std::is_same_v<T, std::any>;
-
-using InvalidCastError = std::bad_cast;
-
-[[noreturn]] void ThrowInvalidCast(const std::string& what);
+inline constexpr bool isNullable = CanBeNull<T> || std::is_same_v<T, std::any>;
 
 // The instance as a T (see OReflex).
 template <class T>
@@ -81,7 +73,7 @@ T InstanceAs(const Instance& instance) {
         using U = typename SharedPtrTarget<T>::type;
         if (const ClassInfo* c = ClassInfo::FindInChain(instance.type, typeid(std::remove_const_t<U>)))
             return std::static_pointer_cast<U>(ClassInfo::Upcast(instance, *c));
-        ThrowInvalidCast("an instance of '" + instance.type->FullName() + "' is not of the type asked for");
+        throw InvalidCastError("an instance of '" + instance.type->FullName() + "' is not of the type asked for");
     } else {
         static_assert(isSharedPtr<T>, "an instance is taken as Instance, std::any or std::shared_ptr");
     }
@@ -95,14 +87,14 @@ T ResultAs(std::any value) {
     } else {
         if (!value.has_value()) {
             if constexpr (isNullable<T>) return T{};
-            ThrowInvalidCast("the result is none, not a value");
+            throw InvalidCastError("the result is none, not a value");
         }
         if (T* p = std::any_cast<T>(&value)) return std::move(*p);
-        if constexpr (IsOptional<T>::value)
+        if constexpr (Tarvex::detail::IsOptional<T>::value)
             if (auto* p = std::any_cast<typename T::value_type>(&value)) return T(std::move(*p));
         if constexpr (isSharedPtr<T> || std::is_same_v<T, Instance>)
             if (const Instance* instance = std::any_cast<Instance>(&value)) return InstanceAs<T>(*instance);
-        ThrowInvalidCast("the result is not of the type asked for");
+        throw InvalidCastError("the result is not of the type asked for");
     }
 }
 

@@ -3,8 +3,8 @@
 // about its base-class chain. Classes are compared by full name only: two classes of
 // different modules with the same full name are the same to OType.
 //
-// Errors: a none class where one is needed (the wrapped class when a property is read;
-// either class of IsSame; GetBaseTypes) is an ArgumentNullException.
+// Errors: reading a property of a wrapped none is a NullReferenceError; a none class given to
+// IsSame or GetBaseTypes an ArgumentNullError.
 //
 // Threads: a plain value; the wrapped description stays valid while its module is loaded.
 

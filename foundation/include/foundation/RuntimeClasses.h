@@ -39,10 +39,11 @@
 // loader (dl_iterate_phdr), in load order, the program first. The program's location is the
 // path of its executable file; a shared object's is the path it was opened under.
 //
-// Errors: Tarvex::ArgumentException for a class, method or constructor that cannot be found,
+// Errors: Tarvex::ArgumentError for a class, method or constructor that cannot be found,
 // several methods sharing a name, and arguments that the method or constructor does not
-// accept; Tarvex::InvalidOperationException for Register outside a module block or with a base
-// that is not registered. An error raised inside a called method or constructor passes through
+// accept; Tarvex::InvalidOperationError for Register outside a module block, a name registered
+// twice in one module, a nested class before its declaring class, and a base that is not
+// registered. An error raised inside a called method or constructor passes through
 // unchanged.
 //
 // Threads: registration (inside dlopen and dlclose) and lookups may run on any thread; one
@@ -60,7 +61,7 @@
 #include <utility>
 #include <vector>
 
-#include <stdexcept>
+#include "foundation/Errors.h"
 
 namespace Tarvex::Help {
 
@@ -145,12 +146,12 @@ public:
     const std::vector<MethodInfo>& Methods() const { return _methods; }
 
     // The public method of that name, static or instance, of this class or else of the
-    // nearest base class that has one. None when there is none; an ArgumentException when
+    // nearest base class that has one. None when there is none; an ArgumentError when
     // several share the name.
     const MethodInfo* GetMethod(std::string_view name) const;
 
     // A new instance through the constructor that accepts `args` (none: the parameterless
-    // one). An ArgumentException when there is no such public constructor.
+    // one). An ArgumentError when there is no such public constructor.
     Instance CreateInstance(const Args& args = {}) const;
 
     // The object of `instance` (of this class or a class derived from it) as a pointer to
@@ -191,9 +192,6 @@ const ClassInfo* FindClassInModule(const ModuleInfo& module, std::string_view fu
 
 namespace detail {
 
-using ArgumentError = std::invalid_argument;
-using OperationError = std::logic_error;
-
 // Runs a module block's registrations and publishes its classes; see TARVEX_MODULE_CLASSES.
 void RegisterModuleBlock(const void* marker, void (*body)());
 // Drops the classes of a module block (its module is being unloaded).
@@ -230,9 +228,9 @@ bool Fits(const Args& args) {
 template <class... P>
 void CheckFits(const Args& args, const std::string& name) {
     if (args.size() != sizeof...(P))
-        throw detail::ArgumentError("'" + name + "' takes " + std::to_string(sizeof...(P)) + " arguments, not " +
+        throw ArgumentError("'" + name + "' takes " + std::to_string(sizeof...(P)) + " arguments, not " +
                                 std::to_string(args.size()));
-    if (!Fits<P...>(args)) throw detail::ArgumentError("an argument does not fit the parameters of '" + name + "'");
+    if (!Fits<P...>(args)) throw ArgumentError("an argument does not fit the parameters of '" + name + "'");
 }
 
 // Calls `g` with the arguments unpacked as P... and wraps its result.
@@ -317,7 +315,7 @@ public:
     ClassBuilder& Base() {
         const ClassInfo* base = detail::FindRegistered(typeid(B));
         if (!base)
-            throw detail::OperationError("the base class of '" + _info->_fullName + "' is not registered");
+            throw InvalidOperationError("the base class of '" + _info->_fullName + "' is not registered");
         _info->_base = base;
         _info->_toBase = [](void* p) -> void* { return static_cast<B*>(static_cast<T*>(p)); };
         return *this;
