@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "engine/assets/Assets.h"
+#include "engine/ui/Graphic.h"
 
 namespace QX {
 
@@ -34,6 +35,8 @@ void NResEx::SetTemplateShader(Engine::Transform* t) {
         for (const auto& material : renderer->sharedMaterials) Rebind(material);
     }
     if (auto projector = object->GetComponent<Engine::Projector>()) Rebind(projector->material);
+    // A graphic's material is its own or, without one, the canvas's default UI material.
+    if (auto graphic = object->GetComponent<Engine::UI::Graphic>()) Rebind(graphic->material());
     for (std::size_t i = 0; i < t->childCount(); ++i) SetTemplateShader(t->GetChild(i));
 }
 

@@ -9,6 +9,7 @@
 #include "engine/Engine.h"
 #include "engine/assets/Assets.h"
 #include "engine/assets/Material.h"
+#include "engine/ui/Image.h"
 #include "resources/NResEx.h"
 
 namespace {
@@ -109,6 +110,21 @@ TEST_F(NResExTest, SetTemplateShaderRebindsRendererSlotsAndProjectorsOfTheWholeT
     EXPECT_EQ(third->shader(), appB);
     EXPECT_EQ(projected->shader(), appB);
     EXPECT_FALSE(bare->material);
+}
+
+TEST_F(NResExTest, AUIGraphicsMaterialIsRebound) {
+    auto app = AppShader("UI/Glow");
+    auto root = GameObject::Create("root");
+    auto image = Child(root, "image")->AddComponent<Engine::UI::Image>();
+    auto own = Material::Create(Shader::Create("SysEx/UI/Glow"), "glow");
+    image->SetMaterial(own);
+    auto plain = Child(root, "plain")->AddComponent<Engine::UI::Image>();  // the default material
+
+    NResEx::SetTemplateShader(root->transform());
+
+    EXPECT_EQ(own->shader(), app);
+    EXPECT_EQ(image->material(), own);
+    EXPECT_EQ(plain->material()->shader()->name(), "UI/Default");
 }
 
 TEST_F(NResExTest, ASharedMaterialIsChangedInPlaceForEveryUser) {
