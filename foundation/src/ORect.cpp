@@ -1,8 +1,8 @@
 #include "foundation/ORect.h"
 
 #include <algorithm>
-#include <cstdio>
 
+#include "foundation/Format.h"
 #include "foundation/SharedRandom.h"
 
 namespace Tarvex::Collections {
@@ -18,11 +18,7 @@ Engine::Vector2 RandomPointIn(float xMin, float xMax, float yMin, float yMax) {
 namespace {
 
 // A 2D vector's default text: both components with two decimals, in parentheses.
-std::string VectorText(Engine::Vector2 v) {
-    char text[96];
-    std::snprintf(text, sizeof text, "(%.2f, %.2f)", static_cast<double>(v.x), static_cast<double>(v.y));
-    return text;
-}
+std::string VectorText(Engine::Vector2 v) { return Format("({0:F2}, {1:F2})", v.x, v.y); }
 
 }  // namespace
 

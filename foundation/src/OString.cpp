@@ -1,6 +1,8 @@
 #include "foundation/OString.h"
 
+#include "foundation/Convert.h"
 #include "foundation/Errors.h"
+#include "foundation/TextSplit.h"
 #include "foundation/Utf16.h"
 
 namespace Tarvex::Collections {
@@ -18,6 +20,21 @@ std::string_view After(std::string_view info, std::string_view start) {
 
 bool IsAsciiWordChar(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+// A scalar conversion of text that may be null (null gives T's zero).
+template <class T>
+T Scalar(std::optional<std::string_view> s) {
+    return s ? ConvertValue<T>(*s) : T{};
+}
+
+// Each piece of `s` cut at every `p` (empty pieces kept) through `make`; none for null or empty.
+template <class T, class Make>
+List<T> Pieces(std::optional<std::string_view> s, std::string_view p, Make make) {
+    List<T> list;
+    if (!s || s->empty()) return list;
+    ForEachPiece(*s, p, SplitOption::KeepEmpty, [&](std::string_view piece) { list.push_back(make(piece)); });
+    return list;
 }
 
 int HexValue(char c) {
@@ -139,6 +156,65 @@ std::string OString::ToChinese(std::string_view cod) {
     }
     flush(cod.size());
     return ToUtf8(units);
+}
+
+std::string_view OString::Text(const char* paramName) const {
+    if (!o_data) throw ArgumentNullError(paramName);
+    return *o_data;
+}
+
+bool OString::ToBoolean(std::optional<std::string_view> s) { return Scalar<bool>(s); }
+std::int16_t OString::ToInt16(std::optional<std::string_view> s) { return Scalar<std::int16_t>(s); }
+std::int32_t OString::ToInt32(std::optional<std::string_view> s) { return Scalar<std::int32_t>(s); }
+std::int64_t OString::ToInt64(std::optional<std::string_view> s) { return Scalar<std::int64_t>(s); }
+float OString::ToSingle(std::optional<std::string_view> s) { return Scalar<float>(s); }
+
+List<OString> OString::ToList(std::optional<std::string_view> s, std::string_view p) {
+    return Pieces<OString>(s, p, [](std::string_view piece) { return OString(std::string(piece)); });
+}
+
+List<std::string> OString::ToListString(std::optional<std::string_view> s, std::string_view p) {
+    return Pieces<std::string>(s, p, [](std::string_view piece) { return std::string(piece); });
+}
+
+List<float> OString::ToListSingle(std::optional<std::string_view> s, std::string_view p) {
+    return Pieces<float>(s, p, [](std::string_view piece) { return ToSingle(piece); });
+}
+
+List<std::int32_t> OString::ToListInt32(std::optional<std::string_view> s, std::string_view p) {
+    return Pieces<std::int32_t>(s, p, [](std::string_view piece) { return ToInt32(piece); });
+}
+
+Dictionary<std::string, OString> OString::ToDict(std::string_view data, std::string_view p, std::string_view pro) {
+    Dictionary<std::string, OString> dict;
+    ForEachPiece(data, p, SplitOption::KeepEmpty, [&](std::string_view piece) {
+        std::size_t at = piece.find(pro);
+        if (at == npos) return;
+        std::string key(piece.substr(0, at));
+        if (dict.ContainsKey(key)) throw DuplicateKeyError(key);
+        dict.Add(key, OString(std::string(piece.substr(at + pro.size()))));
+    });
+    return dict;
+}
+
+OString_Data OString::ToKeyData(std::string_view data, std::string_view p, std::string_view pro) {
+    return OString_Data(ToDict(data, p, pro));
+}
+
+Engine::Vector2 OString::ToVector2(std::optional<std::string_view> s, std::string_view p) {
+    List<float> v = ToListSingle(s, p);
+    return {v[0], v[1]};
+}
+
+Engine::Vector3 OString::ToVector3(std::optional<std::string_view> s, std::string_view p) {
+    List<float> v = ToListSingle(s, p);
+    return {v[0], v[1], v[2]};
+}
+
+Engine::Color OString::ToColor(std::optional<std::string_view> s, std::string_view p) {
+    List<std::int32_t> v = ToListInt32(s, p);
+    auto channel = [&](std::size_t i) { return static_cast<float>(v[i]) / 255.0f; };
+    return {channel(0), channel(1), channel(2), v.size() >= 4 ? channel(3) : 1.0f};
 }
 
 }  // namespace Tarvex::Collections

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Culture.h"
 #include "foundation/ORect.h"
 #include "foundation/SharedRandom.h"
 
@@ -193,8 +194,10 @@ TEST(ORectTest, RandomPointsStayInsideAndFollowTheSeed) {
 
 TEST(ORectTest, ToStringShowsTheThreeVectorsWithTwoDecimals) {
     EXPECT_EQ(ORect(Vector2{1, 2}, Vector2{3, 4}).ToString(), "[Position=(1.00, 2.00), Size=(3.00, 4.00), Pivot=(0.50, 0.50)]");
-    EXPECT_EQ(ORect(Vector2{-1.5f, 0.126f}, Vector2{0, 10}, Vector2{0, 1}).ToString(),
+    EXPECT_EQ(ORect(Vector2{-1.5f, 0.125f}, Vector2{0, 10}, Vector2{0, 1}).ToString(),
               "[Position=(-1.50, 0.13), Size=(0.00, 10.00), Pivot=(0.00, 1.00)]");
+    Tarvex::ScopedCulture german(Tarvex::Culture::CommaDecimal());
+    EXPECT_EQ(ORect(Vector2{1, 2}, Vector2{3, 4}).ToString(), "[Position=(1,00, 2,00), Size=(3,00, 4,00), Pivot=(0,50, 0,50)]");
 }
 
 }  // namespace
