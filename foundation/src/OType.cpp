@@ -16,8 +16,8 @@ const ClassInfo& OType::Wrapped() const {
     return *_type;
 }
 
-std::vector<const ClassInfo*> OType::GetBaseTypes(const ClassInfo* type) {
-    std::vector<const ClassInfo*> bases;
+List<const ClassInfo*> OType::GetBaseTypes(const ClassInfo* type) {
+    List<const ClassInfo*> bases;
     for (const ClassInfo* c = Need(type, "type").BaseType(); c; c = c->BaseType()) bases.push_back(c);
     return bases;
 }

@@ -266,8 +266,8 @@ TEST_F(OReflexTest, OTypeAnswersAboutTheBaseChainByFullName) {
     const ClassInfo* root = &ClassInfo::Root();
     ASSERT_TRUE(puppy && dog && animal && thing);
 
-    EXPECT_THAT(OType::GetBaseTypes(puppy), testing::ElementsAre(dog, animal, root));
-    EXPECT_THAT(OType(animal).BaseTypes(), testing::ElementsAre(root));
+    EXPECT_THAT(OType::GetBaseTypes(puppy).Items(), testing::ElementsAre(dog, animal, root));
+    EXPECT_THAT(OType(animal).BaseTypes().Items(), testing::ElementsAre(root));
     EXPECT_TRUE(OType::GetBaseTypes(root).empty());
     EXPECT_TRUE(OType::GetBaseTypes(thing).empty());
     EXPECT_EQ(OType(thing).BaseType(), nullptr);
@@ -299,7 +299,7 @@ TEST_F(OReflexTest, OTypeAnswersAboutTheBaseChainByFullName) {
     EXPECT_EQ(nested.FullName(), "Game.Outer+A+B");
     EXPECT_EQ(nested.Name(), "B");
     EXPECT_EQ(nested.Namespace(), "Game");
-    EXPECT_THAT(OType(OReflex::GetType("Game.Tank")).BaseTypes(),
+    EXPECT_THAT(OType(OReflex::GetType("Game.Tank")).BaseTypes().Items(),
                 testing::ElementsAre(OReflex::GetType("Game.Unit"), root));
     EXPECT_THROW(OType(nullptr).FullName(), Tarvex::NullReferenceError);
 }

@@ -9,8 +9,8 @@
 // Threads: a plain value; the wrapped description stays valid while its module is loaded.
 
 #include <string>
-#include <vector>
 
+#include "foundation/List.h"
 #include "foundation/RuntimeClasses.h"
 
 namespace Tarvex::Help {
@@ -24,13 +24,13 @@ public:
     const std::string& Namespace() const { return Wrapped().Namespace(); }
     const ClassInfo* BaseType() const { return Wrapped().BaseType(); }
 
-    std::vector<const ClassInfo*> BaseTypes() const { return GetBaseTypes(_type); }
+    List<const ClassInfo*> BaseTypes() const { return GetBaseTypes(_type); }
     bool HasBaseType(const ClassInfo* type) const { return HasBaseType(_type, type); }
     bool IsSame(const ClassInfo* type) const { return IsSame(_type, type); }
 
     // The base classes from the direct base up to the root, the class itself not included;
     // empty for the root class and for interfaces.
-    static std::vector<const ClassInfo*> GetBaseTypes(const ClassInfo* type);
+    static List<const ClassInfo*> GetBaseTypes(const ClassInfo* type);
     // Whether the two full names are the same text.
     static bool IsSame(const ClassInfo* t1, const ClassInfo* t2);
     // Whether `parent` itself or one of its base classes has the full name of `baseType`;
