@@ -624,6 +624,24 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
 }  // namespace
 
 NumberRead ReadIntegerText(std::string_view text, const Culture& c, bool& negative, std::uint64_t& magnitude) {
+    // The common case first: up to 19 digits, with a leading "-" where that is the sign.
+    {
+        std::size_t i = 0;
+        negative = !text.empty() && text[0] == '-' && c.NegativeSign == "-";
+        i = negative ? 1 : 0;
+        if (i < text.size() && text.size() - i <= 19) {
+            std::uint64_t v = 0;
+            for (; i < text.size(); ++i) {
+                const unsigned d = static_cast<unsigned char>(text[i]) - '0';
+                if (d > 9) break;
+                v = v * 10 + d;
+            }
+            if (i == text.size()) {
+                magnitude = v;
+                return NumberRead::Ok;
+            }
+        }
+    }
     std::string_view t = TrimSpaces(text);
     negative = false;
     if (TakePrefix(t, c.NegativeSign)) negative = true;

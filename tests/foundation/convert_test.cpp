@@ -164,6 +164,11 @@ TEST(ValueConversion, CharactersDatesEnumerationsAndOtherKinds) {
     EXPECT_EQ(ConvertValue<std::string>(1.5, De), "1,5");
     EXPECT_EQ(ConvertValue<std::string>(true), "True");
     EXPECT_EQ(ConvertValue<std::string>(-7), "-7");
+    EXPECT_EQ(ConvertValue<int>("12"), 12);
+    const char* none = nullptr;
+    EXPECT_EQ(ConvertValue<std::string>(none), "");
+    EXPECT_THROW(ConvertValue<int>(none), InvalidCastError);
+    EXPECT_EQ(ToText("literal"), "literal");
 }
 
 TEST(ValueConversion, NullValuesAndOptionals) {

@@ -83,7 +83,7 @@ inline constexpr bool IsNumber = IsInteger<T> || IsFloating<T>;
 template <class T>
 inline constexpr bool IsTextSource =
     std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view> || std::is_same_v<T, const char*> ||
-    std::is_same_v<T, char*>;
+    std::is_same_v<T, char*> || (std::is_array_v<T> && std::is_same_v<std::remove_cv_t<std::remove_extent_t<T>>, char>);
 template <class T>
 inline constexpr bool IsBasic = IsTextSource<T> || std::is_same_v<T, bool> || IsCharacter<T> || IsNumber<T> ||
                                 std::is_same_v<T, DateTime>;
@@ -252,14 +252,17 @@ To ConvertValue(const From& value, const Culture& culture = Culture::Current()) 
     using namespace detail;
     if constexpr (std::is_same_v<To, From>) {
         return value;
+    } else if constexpr (IsTextSource<From>) {
+        if constexpr (std::is_pointer_v<From>) {
+            if (!value) return NullOf<To>();
+        }
+        return FromText<To>(std::string_view(value), culture);
     } else if constexpr (CanBeNull<From>) {
         if (IsNullValue(value)) return NullOf<To>();
         if constexpr (IsOptional<From>::value) return ConvertValue<To>(*value, culture);
         else ThrowInvalidCast();
     } else if constexpr (!IsBasic<From> && !std::is_enum_v<From>) {
         ThrowInvalidCast();
-    } else if constexpr (IsTextSource<From>) {
-        return FromText<To>(std::string_view(value), culture);
     } else if constexpr (std::is_same_v<To, std::string>) {
         return ToText(value, culture);
     } else if constexpr (std::is_enum_v<From>) {

@@ -44,7 +44,7 @@ void ForEachPiece(std::string_view text, std::span<const std::string_view> separ
     } else if (nonEmpty == 1) {
         // One separator: a plain find, the common and the fast case.
         for (;;) {
-            const std::size_t at = text.find(single, start);
+            const std::size_t at = single.size() == 1 ? text.find(single[0], start) : text.find(single, start);
             if (at == std::string_view::npos) break;
             if (keep || at > start) piece(text.substr(start, at - start));
             start = at + single.size();

@@ -1,0 +1,327 @@
+#pragma once
+// OList: static operations over shared lists (List.h). Building a list from an array or from
+// delimited text, printing a list as delimited text, taking a sub-list by index window, by
+// count or by predicate, converting a list to another item type or to a dictionary, removing
+// repeated items in place, and a binary search driven by a three-way condition.
+//
+// Every operation except RemoveSame and Remove leaves its inputs as they were and returns a
+// new list or dictionary. Functions passed in are called on the caller's thread, in the order
+// stated, and not kept; an empty std::function (or a null function pointer) throws
+// NullReferenceError when it would first be called. A null list throws NullReferenceError.
+// Text is split by the text split (TextSplit.h), items are converted by the value conversion
+// (Convert.h) and printed in their default text form or through the composite format
+// (Format.h), all in the calling thread's current culture. Positions are 32-bit signed
+// counts from 0. No lock: a list must not change on another thread while an operation walks
+// it.
+
+#include <concepts>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "foundation/Convert.h"
+#include "foundation/Dictionary.h"
+#include "foundation/Errors.h"
+#include "foundation/Format.h"
+#include "foundation/List.h"
+#include "foundation/TextSplit.h"
+
+namespace Tarvex::Collections {
+
+namespace detail {
+
+// Calls `f`, refusing a null one.
+template <class F, class... A>
+decltype(auto) Invoke(F& f, A&&... args) {
+    if constexpr (CanBeNull<F>) {
+        if (IsNullValue(f)) throw NullReferenceError();
+    }
+    return std::invoke(f, std::forward<A>(args)...);
+}
+
+// Calls a function of text with a piece: as a view when it takes one, else as a string.
+template <class F>
+decltype(auto) InvokeOnText(F& f, std::string_view piece) {
+    if constexpr (std::is_invocable_v<F&, std::string_view>) return Invoke(f, piece);
+    else return Invoke(f, std::string(piece));
+}
+
+// The items of `list` from `start` to `end` inclusive, clamped to the list; 64-bit bounds so
+// that no window computation overflows.
+template <class T>
+List<T> Window(const List<T>& list, std::int64_t start, std::int64_t end) {
+    const auto& items = list.Items();
+    const auto size = static_cast<std::int64_t>(items.size());
+    if (end >= size) end = size - 1;
+    if (start < 0) start = 0;
+    List<T> result;
+    if (start <= end) result.Items().assign(items.begin() + start, items.begin() + end + 1);
+    return result;
+}
+
+template <class T>
+void ThrowIfNullItem(const T& item) {
+    if constexpr (CanBeNull<T>) {
+        if (IsNullValue(item)) throw ArgumentNullError("item");
+    }
+}
+
+}  // namespace detail
+
+struct OList {
+    // ---- building ----
+
+    template <class T>
+    static List<T> CreateList(const std::vector<T>& vs) {
+        return List<T>(vs);
+    }
+    template <class T>
+    static List<T> CreateList(std::string_view strList, const std::vector<std::string>& c) {
+        return CreateListByString<T>(strList, c, SplitOption::DropEmpty);
+    }
+    template <class T>
+    static List<T> CreateList(std::string_view strList, const std::vector<std::string>& c, SplitOption stringSplitOption) {
+        return CreateListByString<T>(strList, c, stringSplitOption);
+    }
+    template <class T>
+    static List<T> CreateList(std::string_view strList, std::string_view c, SplitOption stringSplitOption) {
+        return CreateListByString<T>(strList, std::span<const std::string_view>(&c, 1), stringSplitOption);
+    }
+    template <class T, class F>
+        requires std::is_invocable_v<F&, std::string_view> || std::is_invocable_v<F&, std::string>
+    static List<T> CreateList(std::string_view strList, std::string_view c, F func) {
+        return CreateListByString<T>(strList, std::span<const std::string_view>(&c, 1), SplitOption::DropEmpty, func);
+    }
+    template <class T, class F>
+        requires std::is_invocable_v<F&, std::string_view> || std::is_invocable_v<F&, std::string>
+    static List<T> CreateList(std::string_view strList, std::string_view c, SplitOption stringSplitOption, F func) {
+        return CreateListByString<T>(strList, std::span<const std::string_view>(&c, 1), stringSplitOption, func);
+    }
+
+    // The worker behind the parsing forms: split, then convert each piece to T (or pass it
+    // through `func`) in order.
+    template <class T>
+    static List<T> CreateListByString(std::string_view strList, const std::vector<std::string>& c,
+                                      SplitOption stringSplitOption) {
+        const std::vector<std::string_view> views(c.begin(), c.end());
+        return CreateListByString<T>(strList, std::span<const std::string_view>(views), stringSplitOption);
+    }
+    template <class T>
+    static List<T> CreateListByString(std::string_view strList, std::span<const std::string_view> c,
+                                      SplitOption stringSplitOption) {
+        const Culture& culture = Culture::Current();
+        List<T> result;
+        auto& items = result.Items();
+        ForEachPiece(strList, c, stringSplitOption,
+                     [&](std::string_view piece) { items.push_back(ConvertValue<T>(piece, culture)); });
+        return result;
+    }
+    template <class T, class F>
+    static List<T> CreateListByString(std::string_view strList, std::span<const std::string_view> c,
+                                      SplitOption stringSplitOption, F& func) {
+        List<T> result;
+        auto& items = result.Items();
+        ForEachPiece(strList, c, stringSplitOption,
+                     [&](std::string_view piece) { items.push_back(detail::InvokeOnText(func, piece)); });
+        return result;
+    }
+
+    // ---- printing ----
+
+    template <class T>
+    static std::string ListToString(const List<T>& list) {
+        return ListToString(list, std::string_view());
+    }
+    template <class T>
+    static std::string ListToString(const List<T>& list, std::string_view c) {
+        const Culture& culture = Culture::Current();
+        return Join(list, c, [&](std::string& out, const T& item) { AppendText(out, item, culture); });
+    }
+    // Each item through the composite format `format` ("{0}" stands for the item).
+    template <class T>
+    static std::string ListToString(const List<T>& list, std::string_view c, std::string_view format) {
+        const Culture& culture = Culture::Current();
+        return Join(list, c, [&](std::string& out, const T& item) { AppendFormat(out, culture, format, item); });
+    }
+    template <class T>
+    static std::string ListToString(const List<T>& list, std::string_view c, const char* format) {
+        return ListToString(list, c, std::string_view(format));
+    }
+    // `func(item)` for each item; a null result adds nothing.
+    template <class T, class F>
+        requires std::is_invocable_v<F&, const T&>
+    static std::string ListToString(const List<T>& list, std::string_view c, F func) {
+        const Culture& culture = Culture::Current();
+        return Join(list, c, [&](std::string& out, const T& item) { AppendText(out, detail::Invoke(func, item), culture); });
+    }
+
+    // ---- windows and filters ----
+
+    // The items from `startIndex` to `endIndex` inclusive that lie inside the list.
+    template <class T>
+    static List<T> SubListByIndex(const List<T>& list, std::int32_t startIndex, std::int32_t endIndex) {
+        return detail::Window(list, startIndex, endIndex);
+    }
+    template <class T>
+    static List<T> SubListByIndex(const List<T>& list, std::int32_t startIndex) {
+        return detail::Window(list, startIndex, static_cast<std::int64_t>(list.size()) - 1);
+    }
+    // The window of `num` items from the requested start, `startIndex` + `num` - 1 computed in
+    // 64 bits (a window end beyond the 32-bit range is clamped to the list like any other).
+    template <class T>
+    static List<T> SubListByNum(const List<T>& list, std::int32_t startIndex, std::int32_t num) {
+        return detail::Window(list, startIndex, static_cast<std::int64_t>(startIndex) + num - 1);
+    }
+    template <class T, class F>
+    static List<T> SubListByFun(const List<T>& list, F ac) {
+        return Filter(list.Items(), ac);
+    }
+    template <class T, class F>
+    static List<T> SubListByFun(const std::vector<T>& list, F ac) {
+        return Filter(list, ac);
+    }
+
+    // ---- conversions ----
+
+    template <class T, class T2, class F>
+        requires std::is_invocable_v<F&, const T&>
+    static List<T2> ListToType(const List<T>& list, F convertFn) {
+        List<T2> result;
+        auto& out = result.Items();
+        out.reserve(list.size());
+        for (const auto& item : list.Items()) out.push_back(detail::Invoke(convertFn, item));
+        return result;
+    }
+    // `result` becomes a new list of the value-converted items, set only once every item has
+    // converted (a failing item leaves `result` as it was).
+    template <class T, class T2>
+    static void ListToType(const List<T>& list, List<T2>& result) {
+        const Culture& culture = Culture::Current();
+        List<T2> converted;
+        auto& out = converted.Items();
+        out.reserve(list.size());
+        for (const auto& item : list.Items()) out.push_back(ConvertValue<T2>(item, culture));
+        result = converted;
+    }
+
+    template <class K, class T, class F>
+    static Dictionary<K, T> ListToDict(const List<T>& list, F getKey) {
+        Dictionary<K, T> result;
+        for (const auto& item : list.Items()) result.Add(detail::Invoke(getKey, item), item);
+        return result;
+    }
+    template <class K, class T, class O, class FK, class FV>
+    static Dictionary<K, T> ListToDict(const List<O>& list, FK getKey, FV getValue) {
+        Dictionary<K, T> result;
+        for (const auto& item : list.Items()) {
+            K key = detail::Invoke(getKey, item);
+            result.Add(key, detail::Invoke(getValue, item));
+        }
+        return result;
+    }
+
+    // ---- in place ----
+
+    // Removes repeated items, keeping the first of each in its place. A null item throws
+    // ArgumentNullError; the removals before it stay.
+    template <class T>
+    static void RemoveSame(List<T>& list) {
+        auto& items = list.Items();
+        std::unordered_set<T> seen;
+        std::size_t write = 0;
+        for (std::size_t read = 0; read < items.size(); ++read) {
+            if (IsNullValue(items[read])) {
+                // Keep what was kept so far and everything not yet read.
+                items.erase(items.begin() + static_cast<std::ptrdiff_t>(write),
+                            items.begin() + static_cast<std::ptrdiff_t>(read));
+                throw ArgumentNullError("item");
+            }
+            if (seen.insert(items[read]).second) {
+                if (write != read) items[write] = std::move(items[read]);
+                ++write;
+            }
+        }
+        items.resize(write);
+    }
+
+    // Removes every item whose key `func(item)` repeats the key of an earlier kept item. `func`
+    // is called once for each removed item and twice for each kept one (the second key is the
+    // one recorded). A null key throws ArgumentNullError; the removals before it stay.
+    template <class T, class K, class F>
+    static void Remove(List<T>& fs, F func) {
+        auto& items = fs.Items();
+        std::unordered_set<K> keys;
+        for (std::size_t i = 0; i < items.size();) {
+            K key = detail::Invoke(func, items[i]);
+            detail::ThrowIfNullItem(key);
+            if (keys.count(key)) {
+                items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
+                continue;
+            }
+            K recorded = detail::Invoke(func, items[i]);
+            detail::ThrowIfNullItem(recorded);
+            keys.insert(std::move(recorded));
+            ++i;
+        }
+    }
+
+    // ---- search ----
+
+    // The index of an item for which `condition` gives 0, or -1. `condition(item)` is negative
+    // when the sought item lies before `item`, positive when after it. The two ends are probed
+    // first (a one-item list is probed twice), then the open interval between them is halved.
+    template <class T, class F>
+    static std::int32_t FindHalf(const List<T>& list, F condition) {
+        const auto& items = list.Items();
+        if (items.empty()) return -1;
+        if (detail::Invoke(condition, items[0]) == 0) return 0;
+        std::int32_t max = static_cast<std::int32_t>(items.size()) - 1;
+        if (detail::Invoke(condition, items[max]) == 0) return max;
+        std::int32_t min = 0;
+        GetHalf(list, condition, min, max);
+        return min;
+    }
+
+    // The narrowing step of FindHalf over the open interval (min, max).
+    template <class T, class F>
+    static void GetHalf(const List<T>& list, F& condition, std::int32_t& min, std::int32_t& max) {
+        const auto& items = list.Items();
+        while (max - min >= 2) {
+            const std::int32_t mid = min + (max - min) / 2;
+            const auto sign = detail::Invoke(condition, items[mid]);
+            if (sign == 0) {
+                min = max = mid;
+                return;
+            }
+            if (sign < 0) max = mid;
+            else min = mid;
+        }
+        min = max = -1;
+    }
+
+private:
+    template <class T, class AppendItem>
+    static std::string Join(const List<T>& list, std::string_view c, AppendItem appendItem) {
+        std::string out;
+        const std::size_t count = list.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            appendItem(out, list[i]);
+            if (i + 1 < count) out += c;
+        }
+        return out;
+    }
+
+    template <class T, class F>
+    static List<T> Filter(const std::vector<T>& items, F& ac) {
+        List<T> result;
+        for (const auto& item : items) {
+            if (detail::Invoke(ac, item)) result.push_back(item);
+        }
+        return result;
+    }
+};
+
+}  // namespace Tarvex::Collections
