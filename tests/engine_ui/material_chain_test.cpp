@@ -194,6 +194,19 @@ TEST_P(StencilVariant, TheChainInputCarriesTheMaskDepth) {
 INSTANTIATE_TEST_SUITE_P(Masks, StencilVariant, testing::ValuesIn(kStencils),
                          [](const testing::TestParamInfo<StencilCase>& info) { return std::string(info.param.name); });
 
+TEST_F(MaterialChainTest, AMaskAboveANestedCanvasCountsForTheGraphicsInIt) {
+    auto maskImage = MakeChild<UI::Image>(canvas->transform(), "Mask", {0, 0}, {50, 50});
+    maskImage->gameObject()->AddComponent<UI::Mask>();
+    auto nested = MakeChild<Canvas>(maskImage->transform(), "Nested", {0, 0}, {50, 50});
+    auto image = MakeChild<UI::Image>(nested->transform(), "Image", {0, 0}, {10, 10});
+
+    StepFrame(0.02);
+
+    EXPECT_EQ(image->canvas(), nested);
+    EXPECT_EQ(image->stencilDepth(), 1);
+    EXPECT_EQ(image->materialForRendering()->GetFloat("_Stencil"), 1);
+}
+
 TEST_F(MaterialChainTest, EnablingAMaskOrMovingUnderOneMarksTheGraphicsBelow) {
     auto maskImage = MakeChild<UI::Image>(canvas->transform(), "Mask", {0, 0}, {50, 50});
     auto mask = maskImage->gameObject()->AddComponent<UI::Mask>();

@@ -107,7 +107,8 @@ bool KeyframeAnimation::Apply(Track& track, float t) {
         track.warned = true;
         return false;
     }
-    if (std::find(_written.begin(), _written.end(), animatable) == _written.end()) _written.push_back(animatable);
+    if (std::none_of(_written.begin(), _written.end(), [&](const Written& w) { return w.target == animatable; }))
+        _written.push_back({Ref<Component>(target), animatable});
     return true;
 }
 
@@ -117,7 +118,8 @@ void KeyframeAnimation::Step() {
     const float t = std::min(_time, end);
     _written.clear();
     for (auto& track : _tracks) Apply(track, t);
-    for (IAnimatable* target : _written) target->OnDidApplyAnimationProperties();
+    for (auto& written : _written)
+        if (written.component) written.target->OnDidApplyAnimationProperties();  // still there
     _written.clear();
     if (!_loop && _time >= end) {
         _playing = false;

@@ -87,11 +87,15 @@ void Graphic::SetMaterialDirty() {
 }
 
 int Graphic::stencilDepth() const {
+    // Masks count up to the outermost canvas: a canvas nested in another is drawn into the
+    // outer one's picture, under the outer one's masks.
+    Ref<Canvas> nearest = canvas();
+    const GameObject* top = nearest ? nearest->rootCanvas()->gameObject() : nullptr;
     int depth = 0;
     for (Transform* t = transform()->parent(); t; t = t->parent()) {
         GameObject* go = t->gameObject();
         if (auto mask = go->GetComponent<Mask>(); mask && mask->MaskEnabled()) ++depth;
-        if (go->GetComponent<Canvas>()) break;
+        if (go == top) break;
     }
     return depth;
 }

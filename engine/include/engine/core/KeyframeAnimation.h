@@ -88,7 +88,11 @@ private:
     bool Apply(Track& track, float t);
 
     std::vector<Track> _tracks;
-    std::vector<IAnimatable*> _written;  // the targets of one step
+    struct Written {
+        Ref<Component> component;
+        IAnimatable* target;
+    };
+    std::vector<Written> _written;  // the targets of one step
     HookId _hook = 0;
     float _time = 0;
     bool _playing = true;

@@ -67,7 +67,7 @@ public:
     RectTransform* rectTransform() const;
     // The nearest canvas on this object or above it; none outside a canvas.
     Ref<Canvas> canvas() const;
-    // The number of enabled masks above this graphic, up to its canvas (0: not masked).
+    // The number of enabled masks above this graphic, up to its outermost canvas (0: not masked).
     int stencilDepth() const;
 
     // Runs the material chain now (what the UI-rebuild phase does for a marked graphic) and

@@ -1,7 +1,7 @@
 #pragma once
 // A mask: the graphic on the mask's object clips every graphic below it to its own shape.
 //
-// The graphics under n enabled masks (up to their canvas) render with a stencil variant of
+// The graphics under n enabled masks (up to their outermost canvas) render with a stencil variant of
 // their material, a copy with "_Stencil" set to n (1 under one mask, 2 under a mask inside
 // another, ...), and the renderer draws a material with "_Stencil" n only inside the n-th mask
 // of the masks above the graphic. The mask's own graphic is drawn (unless showMaskGraphic is
