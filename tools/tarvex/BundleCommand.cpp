@@ -8,6 +8,7 @@
 
 #include "engine/bundles/BundleFormat.h"
 #include "engine/bundles/BundleWriter.h"
+#include "ToolOutput.h"
 
 namespace Tarvex::Tool {
 
@@ -33,17 +34,8 @@ except a material's shader, which may be one of the application's. Files of othe
 hidden files are passed over. Assets are stored in the order of their relative paths.
 )";
 
-// Names are data from the file: control characters are not passed to the terminal.
-std::string Printable(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) out.push_back(c < 0x20 || c == 0x7f ? '?' : static_cast<char>(c));
-    return out;
-}
-
 [[noreturn]] void Fail(const std::string& command, const std::string& message) {
-    std::cerr << "tarvex bundle " << command << ": " << message << "\n";
-    throw CLI::RuntimeError(1);
+    Tool::Fail("bundle " + command, message);
 }
 
 struct Options {

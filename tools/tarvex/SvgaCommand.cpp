@@ -24,22 +24,14 @@
 #include "engine/ui/UIShaders.h"
 #include "svga/MovieReader.h"
 #include "svga/SvgaPlayer.h"
+#include "ToolOutput.h"
 
 namespace Tarvex::Tool {
 
 namespace {
 
-// Keys are data from the file: control characters are not passed to the terminal.
-std::string Printable(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) out.push_back(c < 0x20 || c == 0x7f ? '?' : static_cast<char>(c));
-    return out;
-}
-
 [[noreturn]] void Fail(const std::string& command, const std::string& message) {
-    std::cerr << "tarvex svga " << command << ": " << message << "\n";
-    throw CLI::RuntimeError(1);
+    Tool::Fail("svga " + command, message);
 }
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& command, const std::string& path) {
