@@ -39,6 +39,7 @@ void Texture2D::SetPixel(int x, int y, Color32 c) {
     p[1] = c.g;
     p[2] = c.b;
     p[3] = c.a;
+    ++_revision;
 }
 
 bool Texture2D::LoadImage(std::span<const std::uint8_t> bytes, std::string* error) {
@@ -50,6 +51,7 @@ bool Texture2D::LoadImage(std::span<const std::uint8_t> bytes, std::string* erro
         return false;
     }
     _image = std::move(*decoded);
+    ++_revision;
     return true;
 }
 

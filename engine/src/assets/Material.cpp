@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "engine/assets/Assets.h"
+#include "engine/ui/UIShaders.h"
 
 namespace Engine {
 
@@ -109,7 +110,13 @@ void Shader::Register(const Ref<Shader>& shader) {
 Ref<Shader> Shader::Find(std::string_view name) {
     auto& byName = Registry().byName;
     auto it = byName.find(std::string(name));
-    return it == byName.end() ? Ref<Shader>() : it->second;  // a destroyed shader reads as none
+    if (it != byName.end() && it->second) return it->second;
+    // The engine's built-in shaders are always there (made again after a reset destroyed them).
+    if (auto builtin = detail::MakeBuiltinShader(name)) {
+        byName[std::string(name)] = builtin;
+        return builtin;
+    }
+    return {};  // a destroyed shader reads as none
 }
 
 void Shader::ClearRegistry() { Registry().byName.clear(); }

@@ -55,7 +55,13 @@ public:
     const Image& image() const { return _image; }
     Color32 GetPixel(int x, int y) const;
     void SetPixel(int x, int y, Color32 c);
-    void SetImage(Image image) { _image = std::move(image); }
+    void SetImage(Image image) {
+        _image = std::move(image);
+        ++_revision;
+    }
+    // Grows with every change of the pixels (SetPixel, SetImage, LoadImage), so that copies of
+    // them (the renderer's) know when to refresh.
+    std::uint64_t revision() const { return _revision; }
 
     // Decodes PNG or JPEG bytes into this texture, resizing it. On bytes that do not decode
     // the texture stays as it was, a warning is logged and false comes back (with the reason
@@ -66,6 +72,7 @@ public:
 
 private:
     Image _image;
+    std::uint64_t _revision = 0;
 };
 
 struct Rect {

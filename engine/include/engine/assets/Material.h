@@ -48,7 +48,8 @@ public:
     static Ref<Shader> Create(std::string name, std::vector<ShaderProperty> properties = {});
     // Registers a shader as the application's own under its name (replacing one of that name).
     static void Register(const Ref<Shader>& shader);
-    // The application's shader of that name, or none.
+    // The application's shader of that name, or none. The engine's built-in UI shaders
+    // ("UI/Default", "Svga/Matrix": engine/ui/UIShaders.h) are found even when not registered.
     static Ref<Shader> Find(std::string_view name);
     // Removes every registered shader (for tests and tools).
     static void ClearRegistry();

@@ -42,6 +42,7 @@ enum class HideFlags : uint32_t {
     NotEditable = 8,            // not editable in the editor
     DontSaveInBuild = 16,       // not saved into builds
     DontUnloadUnusedAsset = 32, // kept when the engine unloads the assets that nothing uses
+    DontSaveInEditorAndBuild = 20,  // DontSaveInEditor | DontSaveInBuild (the UI's material copies)
     DontSave = 52,              // DontSaveInEditor | DontSaveInBuild | DontUnloadUnusedAsset
     HideAndDontSave = 61,       // DontSave | HideInHierarchy | NotEditable
 };

@@ -1,0 +1,26 @@
+#include "engine/ui/Mask.h"
+
+#include "engine/core/GameObject.h"
+
+namespace Engine::UI {
+
+Mask::Mask() { gameObject()->UseTransform<RectTransform>(); }
+
+Ref<Graphic> Mask::graphic() const { return GetComponent<Graphic>(); }
+
+RectTransform* Mask::rectTransform() const { return dynamic_cast<RectTransform*>(transform()); }
+
+bool Mask::MaskEnabled() const {
+    if (!isActiveAndEnabled()) return false;
+    auto g = graphic();
+    return g && g->isActiveAndEnabled();
+}
+
+void Mask::MarkSubtree() {
+    for (auto& g : gameObject()->GetComponentsInChildren<Graphic>(true)) g->SetMaterialDirty();
+}
+
+void Mask::OnEnable() { MarkSubtree(); }
+void Mask::OnDisable() { MarkSubtree(); }
+
+}  // namespace Engine::UI
