@@ -10,9 +10,9 @@
 // of two components setting one property the later wins. Components with an empty property
 // name are left out.
 //
-// GetModifiers is an input range: the sequence that it returns does nothing until begin() is
-// called, and then goes through the children one by one as it is walked (no coroutine: the
-// sequence object holds the walk's place). Every walk of one override gathers each child's
+// GetModifiers is lazy through an input iterator, not a coroutine generator: the sequence that
+// it returns does nothing until begin() is called, and then goes through the children one by
+// one as its iterator is advanced (the sequence object holds the walk's place). Every walk of one override gathers each child's
 // components into one list that the override keeps (its capacity reused) and empties when a
 // walk ends; so walks of one override must not overlap, and beginning a walk while another is
 // still going throws std::logic_error. A walk abandoned before its end is over when its
