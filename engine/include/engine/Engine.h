@@ -29,6 +29,7 @@
 #include "engine/render/PngFile.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/SoftwareRenderer.h"
+#include "engine/services/CrashReporting.h"
 #include "engine/services/Log.h"
 #include "engine/services/Platform.h"
 #include "engine/services/ThreadPool.h"

@@ -2,6 +2,9 @@
 // The base of everything that sits on a scene object: its transform, behaviours, and later
 // renderers and UI graphics.
 
+#include <cstddef>
+#include <limits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/Object.h"
@@ -47,5 +50,30 @@ private:
 
     GameObject* _gameObject;
 };
+
+// The component as a T (a component class or an interface that components implement), or null:
+// what dynamic_cast<T*> gives, quick after the first component of each kind. The answer depends
+// on the component's dynamic type alone, and so does the place of the T inside it; the first
+// component of each dynamic type pays one dynamic_cast, later ones their type's identity
+// (typeid) and a search of the few types met so far, where a cast to an interface would search
+// the class hierarchy and compare type names every time. The lookups of GameObject use it.
+// Main thread only.
+template <class T>
+T* ComponentAs(Component* component) {
+    struct Answer {
+        const std::type_info* type;
+        std::ptrdiff_t offset;  // of the T from the component; kNotA when the type is no T
+    };
+    static constexpr std::ptrdiff_t kNotA = std::numeric_limits<std::ptrdiff_t>::min();
+    static std::vector<Answer> answers;  // by dynamic type, in the order met
+    if (!component) return nullptr;
+    const std::type_info* type = &typeid(*component);
+    for (const Answer& a : answers)
+        if (a.type == type)
+            return a.offset == kNotA ? nullptr : reinterpret_cast<T*>(reinterpret_cast<char*>(component) + a.offset);
+    T* cast = dynamic_cast<T*>(component);
+    answers.push_back({type, cast ? reinterpret_cast<char*>(cast) - reinterpret_cast<char*>(component) : kNotA});
+    return cast;
+}
 
 }  // namespace Engine

@@ -2,10 +2,10 @@
 // Scene objects: a transform, components in order, an active flag.
 //
 // Lookups by type T accept a component class or any interface that components implement;
-// they match derived classes too (dynamic_cast), in component order, and skip nothing that is
-// still alive (a behaviour waiting for its deferred destruction is still found). The
-// "InParent" and "InChildren" forms look at this object first; by default they skip objects
-// that are not active in the hierarchy.
+// they match derived classes too (as dynamic_cast does: see ComponentAs in Component.h), in
+// component order, and skip nothing that is still alive (a behaviour waiting for its deferred
+// destruction is still found). The "InParent" and "InChildren" forms look at this object
+// first; by default they skip objects that are not active in the hierarchy.
 
 #include <concepts>
 #include <string>
@@ -151,14 +151,14 @@ Ref<T> GameObject::AddComponent(Args&&... args) {
 template <class T>
 Ref<T> GameObject::GetComponent() const {
     for (Component* c : _components)
-        if (T* t = dynamic_cast<T*>(c)) return Ref<T>(t);
+        if (T* t = ComponentAs<T>(c)) return Ref<T>(t, c);
     return {};
 }
 
 template <class T>
 void GameObject::GetComponents(std::vector<Ref<T>>& out) const {
     for (Component* c : _components)
-        if (T* t = dynamic_cast<T*>(c)) out.emplace_back(t);
+        if (T* t = ComponentAs<T>(c)) out.emplace_back(t, c);
 }
 
 template <class T>

@@ -165,6 +165,14 @@ public:
         _link->Retain();
     }
 
+    // From an interface of a live object and that object (which must be the one implementing
+    // it), without the search for the object that the form above makes.
+    Ref(T* p, const Object* owner) noexcept : _ptr(p) {
+        if (!p || !owner) return;
+        _link = owner->_link;
+        _link->Retain();
+    }
+
     template <detail::PointerConvertibleTo<T> U>
     Ref(const Ref<U>& other) noexcept : _link(other._link), _ptr(other._ptr) {
         if (_link) _link->Retain();
