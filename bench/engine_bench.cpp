@@ -90,19 +90,12 @@ BENCHMARK(FrameWithRoutinesResumingEvery4thFrame)->Repetitions(5);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    BenchSupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& t = reporter.perIteration;
-    auto reference = t.find("PlainFunctionCalls");
-    if (reference == t.end() || reference->second <= 0) return 0;
-    for (const char* name :
-         {"FrameWithWaitingRoutines", "FrameWithBehavioursOnly", "FrameWithRoutinesResumingEvery4thFrame"}) {
-        auto it = t.find(name);
-        if (it == t.end()) continue;
-        std::printf("%s: %.1f us per frame, %.2fx the plain loop of %d std::function calls (%.1f us)\n", name,
-                    it->second * 1e6, it->second / reference->second, kCount, reference->second * 1e6);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return BenchSupport::RunAndReport(argc, argv, [](const BenchSupport::Times& t) {
+        for (const char* name :
+             {"FrameWithWaitingRoutines", "FrameWithBehavioursOnly", "FrameWithRoutinesResumingEvery4thFrame"})
+            BenchSupport::PrintRatio(t, name, "PlainFunctionCalls",
+                                     std::string(name) + ", per frame, against a plain loop of " +
+                                         std::to_string(kCount) + " std::function calls",
+                                     3);
+    });
 }

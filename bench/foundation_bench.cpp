@@ -133,18 +133,9 @@ BENCHMARK(FormatSnprintf)->Unit(benchmark::kMillisecond)->Repetitions(3);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    BenchSupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& t = reporter.perIteration;
-    auto ratio = [&](const char* ours, const char* reference, const char* what, double goal) {
-        auto a = t.find(ours), b = t.find(reference);
-        if (a == t.end() || b == t.end() || b->second <= 0) return;
-        std::printf("%s: %.1f ms, %.2fx the reference (%.1f ms; goal within %.1fx)\n", what, a->second * 1e3,
-                    a->second / b->second, b->second * 1e3, goal);
-    };
-    ratio("TableRead", "TableReadMemchrFromChars", "20 MB table into OTable<std::string, int>", 2.0);
-    ratio("FormatF2", "FormatSnprintf", "1M doubles with \"F2\"", 1.5);
-    benchmark::Shutdown();
-    return 0;
+    return BenchSupport::RunAndReport(argc, argv, [](const BenchSupport::Times& t) {
+        BenchSupport::PrintRatio(t, "TableRead", "TableReadMemchrFromChars",
+                                 "20 MB table into OTable<std::string, int> against memchr + from_chars", 2.0);
+        BenchSupport::PrintRatio(t, "FormatF2", "FormatSnprintf", "1M doubles with \"F2\" against snprintf", 1.5);
+    });
 }

@@ -145,19 +145,12 @@ BENCHMARK(BM_ReadAndIconvUtf16)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    BenchSupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto& t = reporter.perIteration;
-    const auto ratio = [&](const char* ours, const char* reference, const char* what, double goal) {
-        const auto a = t.find(ours), b = t.find(reference);
-        if (a == t.end() || b == t.end() || b->second <= 0) return;
-        std::printf("%s: %.2fx the reference (%.1f ms against %.1f ms; goal within %.1fx)\n", what,
-                    a->second / b->second, a->second * 1e3, b->second * 1e3, goal);
-    };
-    ratio("BM_OBytePackUnpack", "BM_HandLoopPackUnpack", "binary buffer, 1M mixed values packed and unpacked", 2.0);
-    ratio("BM_OTextFileReadUtf16", "BM_ReadAndIconvUtf16", "50 MB UTF-16 file read with detection vs read + iconv", 1.5);
+    const int status = BenchSupport::RunAndReport(argc, argv, [](const BenchSupport::Times& t) {
+        BenchSupport::PrintRatio(t, "BM_OBytePackUnpack", "BM_HandLoopPackUnpack",
+                                 "binary buffer, 1M mixed values packed and unpacked, against memcpy + byte swaps", 2.0);
+        BenchSupport::PrintRatio(t, "BM_OTextFileReadUtf16", "BM_ReadAndIconvUtf16",
+                                 "50 MB UTF-16 file read with detection against read + iconv", 1.5);
+    });
     std::filesystem::remove(Utf16File());
-    benchmark::Shutdown();
-    return 0;
+    return status;
 }

@@ -210,24 +210,15 @@ BENCHMARK(SvgaRender200Sprites)->Unit(benchmark::kMillisecond)->Repetitions(3);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    BenchSupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto& t = reporter.perIteration;
-    auto ours = t.find("SvgaPlayerLoad");
-    auto reference = t.find("ZlibProtobufLibpng");
-    if (ours != t.end() && reference != t.end() && reference->second > 0)
-        std::printf("movie of %d pictures %dx%d (%zu bytes): LoadSvgaFileData %.2f ms, zlib + protobuf + libpng %.2f ms: "
-                    "%.3fx the direct time (goal: at most 1.1)\n",
-                    kImages, kSide, kSide, LoadMovie().size(), ours->second * 1e3, reference->second * 1e3,
-                    ours->second / reference->second);
-    auto step = t.find("SvgaStep200Sprites");
-    if (step != t.end())
-        std::printf("one step of %d sprites: %.1f us, %.1f ns per sprite\n", kStepSprites, step->second * 1e6,
-                    step->second * 1e9 / kStepSprites);
-    auto render = t.find("SvgaRender200Sprites");
-    if (render != t.end())
-        std::printf("rendering that frame at 750x1334: %.2f ms\n", render->second * 1e3);
-    benchmark::Shutdown();
-    return 0;
+    return BenchSupport::RunAndReport(argc, argv, [](const BenchSupport::Times& t) {
+        BenchSupport::PrintRatio(t, "SvgaPlayerLoad", "ZlibProtobufLibpng",
+                                 "movie of " + std::to_string(kImages) + " pictures " + std::to_string(kSide) + "x" +
+                                     std::to_string(kSide) + ", LoadSvgaFileData against zlib + protobuf + libpng",
+                                 1.1);
+        if (auto step = t.find("SvgaStep200Sprites"); step != t.end())
+            std::printf("one step of %d sprites: %.1f us, %.1f ns per sprite\n", kStepSprites, step->second * 1e6,
+                        step->second * 1e9 / kStepSprites);
+        if (auto render = t.find("SvgaRender200Sprites"); render != t.end())
+            std::printf("rendering that frame at 750x1334: %.2f ms\n", render->second * 1e3);
+    });
 }

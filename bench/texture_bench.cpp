@@ -78,17 +78,10 @@ BENCHMARK(LibpngSimplifiedRead)->Unit(benchmark::kMillisecond)->Repetitions(5);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    BenchSupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto& t = reporter.perIteration;
-    auto ours = t.find("TextureLoadImage");
-    auto reference = t.find("LibpngSimplifiedRead");
-    if (ours != t.end() && reference != t.end() && reference->second > 0)
-        std::printf("PNG %dx%d (%zu bytes): Texture2D::LoadImage %.2f ms, libpng %.2f ms: %.3fx libpng's time "
-                    "(goal: at most 1.05)\n",
-                    kSide, kSide, Picture().size(), ours->second * 1e3, reference->second * 1e3,
-                    ours->second / reference->second);
-    benchmark::Shutdown();
-    return 0;
+    return BenchSupport::RunAndReport(argc, argv, [](const BenchSupport::Times& t) {
+        BenchSupport::PrintRatio(t, "TextureLoadImage", "LibpngSimplifiedRead",
+                                 "PNG " + std::to_string(kSide) + "x" + std::to_string(kSide) +
+                                     ", Texture2D::LoadImage against libpng's simplified reader",
+                                 1.05);
+    });
 }

@@ -249,20 +249,14 @@ BENCHMARK(RebuildMarkedGraphics)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    BenchSupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto& t = reporter.perIteration;
-    auto ours = t.find("RendererCanvas");
-    auto reference = t.find("DirectPixman");
-    if (ours != t.end() && reference != t.end() && reference->second > 0)
-        std::printf("canvas %dx%d of %d images %dx%d (half through Svga/Matrix): renderer %.3f ms, direct pixman "
-                    "%.3f ms: %.3fx pixman's time (goal: at most 1.2)\n",
-                    kWidth, kHeight, kImages, kSide, kSide, ours->second * 1e3, reference->second * 1e3,
-                    ours->second / reference->second);
-    if (auto rebuild = t.find("RebuildMarkedGraphics"); rebuild != t.end())
-        std::printf("rebuild of %d marked graphics with two modifiers each: %.3f us per graphic\n", kRebuilt,
-                    rebuild->second * 1e6 / kRebuilt);
-    benchmark::Shutdown();
-    return 0;
+    return BenchSupport::RunAndReport(argc, argv, [](const BenchSupport::Times& t) {
+        BenchSupport::PrintRatio(t, "RendererCanvas", "DirectPixman",
+                                 "canvas " + std::to_string(kWidth) + "x" + std::to_string(kHeight) + " of " +
+                                     std::to_string(kImages) + " images " + std::to_string(kSide) + "x" +
+                                     std::to_string(kSide) + " (half through Svga/Matrix) against direct pixman",
+                                 1.2);
+        if (auto rebuild = t.find("RebuildMarkedGraphics"); rebuild != t.end())
+            std::printf("rebuild of %d marked graphics with two modifiers each: %.3f us per graphic\n", kRebuilt,
+                        rebuild->second * 1e6 / kRebuilt);
+    });
 }

@@ -137,17 +137,11 @@ BENCHMARK(HandLoop)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    BenchSupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto& t = reporter.perIteration;
-    auto ours = t.find("PropertyOverridesFrame");
-    auto reference = t.find("HandLoop");
-    if (ours != t.end() && reference != t.end() && reference->second > 0)
-        std::printf("a frame of %d property components on %d graphics, %d%% changing: %.1f us, the hand loop %.1f us: "
-                    "%.2fx its time (goal: at most 2)\n",
-                    kComponents, kGraphics, 100 / kChangeEvery, ours->second * 1e6, reference->second * 1e6,
-                    ours->second / reference->second);
-    benchmark::Shutdown();
-    return 0;
+    return BenchSupport::RunAndReport(argc, argv, [](const BenchSupport::Times& t) {
+        BenchSupport::PrintRatio(t, "PropertyOverridesFrame", "HandLoop",
+                                 "a frame of " + std::to_string(kComponents) + " property components on " +
+                                     std::to_string(kGraphics) + " graphics, " + std::to_string(100 / kChangeEvery) +
+                                     "% changing, against the hand loop",
+                                 2);
+    });
 }
