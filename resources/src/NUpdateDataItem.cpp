@@ -37,6 +37,9 @@ std::string Shown(std::string_view row) {
 
 std::vector<NUpdateDataItem> NUpdateDataItem::Read(std::string_view s, const std::string& ver) {
     std::vector<NUpdateDataItem> items;
+    // A list saved with a byte-order mark: the mark is no part of the first row's part name
+    // (kept, the first row would be filtered out of every part and never fetched).
+    if (s.starts_with("\xEF\xBB\xBF")) s.remove_prefix(3);
     // Rows cut at "\r\n" (empty ones dropped), cells at "|"; cut here directly rather than into
     // lists of cells, since lists run to a hundred thousand rows.
     const char* const end = s.data() + s.size();

@@ -169,6 +169,15 @@ TEST_F(UpdateLists, RowsWhosePathHoldsAControlCharacterAreSkipped) {
 }
 
 // A part list saved with a byte-order mark names its first part without the mark.
+TEST_F(UpdateLists, AVersionListsByteOrderMarkIsNoPartOfItsFirstRow) {
+    data().AddDataItem_Up("\xEF\xBB\xBF" "a|1|" + K1 + "|1\r\nb|2|" + K1 + "|2\r\n", "v1", {"a"});
+    ASSERT_TRUE(data()._dataUp.ContainsKey("1")) << "the first row belongs to part a";
+    EXPECT_EQ(data()._dataUp["1"]->Part, "a");
+    auto items = NUpdateDataItem::Read("a|1|" + K1 + "|1\r\n\xEF\xBB\xBF" "b|2|" + K1 + "|2", "v");
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[1].Part, "\xEF\xBB\xBF" "b") << "only a mark at the start is dropped";
+}
+
 TEST_F(UpdateLists, APartListsByteOrderMarkIsNoPartOfItsFirstName) {
     struct Case {
         std::string list;
