@@ -523,6 +523,91 @@ TEST_F(HttpClientTest, AHandlerMayDestroyItsClientAndStartTheNext) {
     }
 }
 
+// A handler that waits holds up no other client: here each completion handler but the last
+// starts the next client's download and waits for its completion, so three handlers are
+// waiting at once while the last download runs and is delivered.
+TEST_F(HttpClientTest, HandlersThatWaitForOtherClientsHoldUpNone) {
+    constexpr int depth = 4;
+    for (int i = 0; i < depth; ++i) TestSupport::WriteFile(www / (std::to_string(i) + ".txt"), "file " + std::to_string(i));
+    struct Nest {
+        std::string baseUrl;
+        fs::path folder;
+        std::mutex mutex;  // guards results
+        std::condition_variable changed;
+        std::vector<HttpResult> results = std::vector<HttpResult>(depth);
+        std::vector<bool> ended = std::vector<bool>(depth, false);
+        std::vector<std::unique_ptr<HttpClient>> clients;
+
+        // Starts download i; its handler, but for the last one, starts i + 1 and waits for it.
+        void Start(int i) {
+            HttpClient& client = *clients[i];
+            client.OnCompleted = [this, i](const HttpResult& result) {
+                if (i + 1 < depth) {
+                    Start(i + 1);
+                    std::unique_lock lock(mutex);
+                    if (!changed.wait_for(lock, 20s, [&] { return ended[i + 1]; })) return;  // held up: fails below
+                }
+                std::lock_guard lock(mutex);
+                results[i] = result;
+                ended[i] = true;
+                changed.notify_all();
+            };
+            const auto name = std::to_string(i) + ".txt";
+            client.DownloadFileAsync(baseUrl + name, folder / name);
+        }
+    } nest;
+    nest.baseUrl = Nginx().Url();
+    nest.folder = out;
+    for (int i = 0; i < depth; ++i) nest.clients.push_back(std::make_unique<HttpClient>());
+    nest.Start(0);
+    {
+        std::unique_lock lock(nest.mutex);
+        ASSERT_TRUE(nest.changed.wait_for(lock, 30s, [&] { return nest.ended[0]; })) << "a waiting handler held up the next download";
+    }
+    for (int i = 0; i < depth; ++i) {
+        EXPECT_TRUE(nest.results[i].ok) << i << ": " << nest.results[i].error;
+        EXPECT_EQ(TestSupport::ReadFile(out / (std::to_string(i) + ".txt")), "file " + std::to_string(i));
+    }
+}
+
+// A handler that blocks for good stops nothing but its own client: a small and a large
+// download started from another thread meanwhile both end.
+TEST_F(HttpClientTest, ABlockedHandlerHoldsUpOnlyItsOwnClient) {
+    TestSupport::WriteFile(www / "a.txt", "first");
+    TestSupport::WriteFile(www / "b.txt", "second");
+    TestSupport::WriteFile(www / "c.bin", Pattern(3'000'000, 9));
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool blocked = false, release = false;
+    HttpClient blocking;
+    blocking.OnCompleted = [&](const HttpResult&) {
+        std::unique_lock lock(mutex);
+        blocked = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+    };
+    Events second, third;
+    HttpClient b, c;
+    second.Attach(b);
+    third.Attach(c);
+    blocking.DownloadFileAsync(Nginx().Url("a.txt"), out / "a.txt");
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return blocked; });
+    }
+    b.DownloadFileAsync(Nginx().Url("b.txt"), out / "b.txt");
+    c.DownloadFileAsync(Nginx().Url("c.bin"), out / "c.bin");
+    EXPECT_TRUE(second.WaitForCompletion().ok);
+    EXPECT_TRUE(third.WaitForCompletion().ok);
+    EXPECT_EQ(TestSupport::ReadFile(out / "b.txt"), "second");
+    EXPECT_EQ(fs::file_size(out / "c.bin"), 3'000'000u);
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+        changed.notify_all();
+    }
+}
+
 TEST_F(HttpClientTest, DestroyingAClientMidDownloadEndsItWithoutFurtherEvents) {
     FaultServer faults;
     faults.StallBody("/stall", Pattern(50000, 6), 5000);

@@ -32,13 +32,18 @@ using Clock = std::chrono::steady_clock;
 constexpr long ReceiveBufferSize = 256 * 1024;
 constexpr long MaxRedirects = 10;
 constexpr size_t MaxSpareHandles = 4;
+// How long the thread that left the transfer loop to run handlers keeps it: once its handlers
+// have run this long, another thread takes the loop over.
+constexpr std::chrono::milliseconds HandOverAfter{2};
+// How long the watcher goes on looking at the loop after the last hand-off; then it sleeps.
+constexpr std::chrono::seconds WatchFor{1};
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 
 }  // namespace
 
 struct HttpClient::Job : std::enable_shared_from_this<Job> {
-    // Fixed before the job reaches the transfer thread; read-only afterwards.
+    // Fixed before the job reaches the loop; read-only afterwards.
     std::string url;
     std::filesystem::path path;
     std::chrono::milliseconds responseTimeout{};
@@ -50,7 +55,7 @@ struct HttpClient::Job : std::enable_shared_from_this<Job> {
 
     std::atomic<bool> cancelRequested{false};
 
-    // Touched only by the transfer thread.
+    // Touched only by the thread driving the loop.
     CURL* easy = nullptr;
     int fd = -1;
     int writeErrno = 0;            // errno of a failed write into the file
@@ -73,7 +78,7 @@ struct HttpClient::Job : std::enable_shared_from_this<Job> {
     HttpResult result;
 };
 
-// Hands a delivery task to the notification threads (defined with the transfer thread below).
+// Hands a delivery task to the notification threads (defined with the loop below).
 static void QueueDelivery(std::function<void()> task);
 
 struct HttpClient::Channel : std::enable_shared_from_this<Channel> {
@@ -96,7 +101,7 @@ struct HttpClient::Channel : std::enable_shared_from_this<Channel> {
     // The channel whose events this thread is delivering, if any.
     static inline thread_local const Channel* delivering = nullptr;
 
-    // A notification thread: delivers this client's events, in order, until none is left.
+    // On a notification thread: delivers this client's events, in order, until none is left.
     void Drain() {
         std::unique_lock lock(mutex);
         const Channel* outer = std::exchange(delivering, this);
@@ -152,7 +157,7 @@ struct HttpClient::Channel : std::enable_shared_from_this<Channel> {
         }
     }
 
-    // Transfer thread: the latest counts; queues a progress event unless one already waits.
+    // The loop: the latest counts; queues a progress event unless one already waits.
     void PostProgress(Job& job) {
         if (!job.onProgress) return;
         std::lock_guard lock(mutex);
@@ -163,7 +168,7 @@ struct HttpClient::Channel : std::enable_shared_from_this<Channel> {
         PostLocked(job.shared_from_this(), false);
     }
 
-    // Transfer thread: the job is over and its file closed. The job (and through it this
+    // The loop: the job is over and its file closed. The job (and through it this
     // channel) is kept alive by the caller.
     void PostEnd(Job& job, HttpResult result) {
         {
@@ -187,11 +192,21 @@ namespace {
 
 using Job = HttpClient::Job;
 
-// The process-wide transfer thread. One curl multi handle drives every download; the easy
+// The process-wide transfer loop. One curl multi handle drives every download; the easy
 // handles all use one share handle for connections, DNS results and TLS sessions. libcurl does
-// not support one connection being used by several threads at once, so every transfer runs
-// on this thread, and the share's locks only make its bookkeeping safe wherever libcurl
-// touches it from.
+// not support one handle or connection being used by several threads at once, so one thread
+// at a time runs the loop ("drives"), and the share's locks only make its bookkeeping safe.
+//
+// A thread wake-up costs tens of microseconds on a busy or virtual machine, several times what
+// a small download's own work costs, so the loop does not pass events to another thread:
+// when a round of the loop finds events, the driving thread leaves the loop ("hands it off")
+// and delivers them itself; when the handlers return, it takes the loop back and goes on. A
+// chain of downloads, each started from the completion of the last, so runs on one thread
+// with no wake-up at all. So that a slow handler (one that waits before a retry, say) holds
+// up no other download, a second thread watches the loop while it is handed off and takes it
+// over once the handlers have run for HandOverAfter; threads are added when every one of them
+// is delivering events. Events of several clients found in one round: the first client's are
+// delivered by the driving thread, the others' by the notification pool.
 class Transport {
 public:
     static Transport& Instance() {
@@ -200,17 +215,29 @@ public:
     }
 
     void Submit(std::shared_ptr<Job> job) {
-        {
-            std::lock_guard lock(_mutex);
-            _submitted.push_back(std::move(job));
-        }
-        curl_multi_wakeup(_multi);
+        std::unique_lock lock(_mutex);
+        _submitted.push_back(std::move(job));
+        NudgeLocked(lock);
     }
 
-    // Makes the transfer thread look at the cancel flags now.
-    void Wake() { curl_multi_wakeup(_multi); }
+    // Makes the loop look at the cancel flags now.
+    void Wake() {
+        std::unique_lock lock(_mutex);
+        NudgeLocked(lock);
+    }
 
-    void Deliver(std::function<void()> task) { _notifiers.Queue(std::move(task)); }
+    // The calling thread is about to wait for a download: when it holds the loop handed off,
+    // the watcher takes the loop over at once.
+    void HandOver() {
+        std::lock_guard lock(_mutex);
+        if (_driven || !_handedOff || _handedBy != std::this_thread::get_id()) return;
+        _handedBy = {};
+        _handedAt = Clock::now() - HandOverAfter;
+        _watcherWake.notify_all();
+    }
+
+    // The loop's events of this round (called on the driving thread only).
+    void Deliver(std::function<void()> task) { _deliveries.push_back(std::move(task)); }
 
 private:
     Transport() {
@@ -223,16 +250,19 @@ private:
         curl_share_setopt(_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
         curl_share_setopt(_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
         _multi = curl_multi_init();
-        _thread = std::thread([this] { Run(); });
+        std::lock_guard lock(_mutex);
+        StartThreadLocked();
     }
 
     ~Transport() {
         {
             std::lock_guard lock(_mutex);
-            _stopping = true;
+            _stopping = true;  // from here on no thread is added
+            _watcherWake.notify_all();
+            _idleWake.notify_all();
         }
         curl_multi_wakeup(_multi);
-        _thread.join();
+        for (std::thread& thread : _threads) thread.join();
         for (CURL* easy : _spareEasy) curl_easy_cleanup(easy);
         curl_multi_cleanup(_multi);
         curl_share_cleanup(_share);
@@ -288,7 +318,83 @@ private:
         return n;
     }
 
-    void Run() {
+    // A thread of the loop: drives it whenever it may, watches it while another thread holds
+    // it handed off, and waits idle otherwise.
+    void Serve() {
+        std::unique_lock lock(_mutex);
+        for (;;) {
+            if (!_driven && MayTakeLoopLocked()) {
+                _driven = true;
+                _handedOff = false;
+                lock.unlock();
+                const bool stopped = !Drive();
+                lock.lock();
+                if (stopped) return;
+            } else if (_stopping) {
+                return;
+            } else if (!_watching) {
+                WatchLocked(lock);
+            } else {
+                ++_idleThreads;
+                _idleWake.wait(lock);
+                --_idleThreads;
+            }
+        }
+    }
+
+    // Whether this thread may drive the loop now: when nobody holds it handed off, when this
+    // thread does, when its holder has had it for HandOverAfter, or when the transport stops.
+    bool MayTakeLoopLocked() const {
+        return !_handedOff || _stopping || _handedBy == std::this_thread::get_id() ||
+               Clock::now() >= _handedAt + HandOverAfter;
+    }
+
+    // Waits until the loop may be taken over: looks at it every HandOverAfter while hand-offs
+    // come, and sleeps until woken once none has come for WatchFor.
+    void WatchLocked(std::unique_lock<std::mutex>& lock) {
+        _watching = true;
+        _watcherComing = false;
+        while (!_stopping && (_driven || !MayTakeLoopLocked())) {
+            if (_handedOff && !_driven) {
+                _watcherWake.wait_until(lock, _handedAt + HandOverAfter);
+            } else if (Clock::now() - _lastHandOff < WatchFor) {
+                _watcherWake.wait_for(lock, HandOverAfter);
+            } else {
+                _watcherAsleep = true;
+                _watcherWake.wait(lock);
+                _watcherAsleep = false;
+            }
+        }
+        _watching = false;
+    }
+
+    // A job was submitted or cancelled: the loop looks at it now. A driving thread may be
+    // waiting in curl; a thread holding the loop handed off will look at it when it takes the
+    // loop back (and the watcher, should that take long, must be awake).
+    void NudgeLocked(std::unique_lock<std::mutex>& lock) {
+        if (_driven) {
+            lock.unlock();
+            curl_multi_wakeup(_multi);
+        } else if (_handedOff && _handedBy != std::this_thread::get_id()) {
+            if (_watcherAsleep) _watcherWake.notify_all();
+        }
+    }
+
+    // Makes sure a thread watches the loop that is being handed off.
+    void WatcherLocked() {
+        if (_watching || _watcherComing || _stopping) return;
+        _watcherComing = true;
+        if (_idleThreads > 0)
+            _idleWake.notify_one();
+        else
+            StartThreadLocked();
+    }
+
+    void StartThreadLocked() { _threads.emplace_back([this] { Serve(); }); }
+
+    // Runs rounds of the loop until one finds events; then hands the loop off and delivers
+    // them on this thread. False when the transport stops (every download cancelled).
+    bool Drive() {
         for (;;) {
             std::vector<std::shared_ptr<Job>> incoming;
             bool stopping;
@@ -300,7 +406,11 @@ private:
             if (stopping) {
                 for (auto& job : incoming) Cancelled(*job);
                 while (!_active.empty()) Cancelled(*_active.back());
-                return;
+                for (auto& task : _deliveries) _notifiers.Queue(std::move(task));
+                _deliveries.clear();
+                std::lock_guard lock(_mutex);
+                _driven = false;
+                return false;
             }
             for (auto& job : incoming) Begin(std::move(job));
 
@@ -313,7 +423,6 @@ private:
                 curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &job);
                 Finished(*reinterpret_cast<Job*>(job), message->data.result);
             }
-
             const auto now = Clock::now();
             auto wait = std::chrono::milliseconds(1000);
             for (size_t i = 0; i < _active.size();) {
@@ -332,6 +441,22 @@ private:
                         wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(deadline - now));
                     ++i;
                 }
+            }
+            if (!_deliveries.empty()) {
+                std::function<void()> mine = std::move(_deliveries.front());
+                for (size_t i = 1; i < _deliveries.size(); ++i) _notifiers.Queue(std::move(_deliveries[i]));
+                _deliveries.clear();
+                {
+                    std::lock_guard lock(_mutex);
+                    _driven = false;
+                    _handedOff = true;
+                    _handedBy = std::this_thread::get_id();
+                    _handedAt = _lastHandOff = Clock::now();
+                    if (_watcherAsleep) _watcherWake.notify_all();
+                    WatcherLocked();
+                }
+                mine();
+                return true;
             }
             curl_multi_poll(_multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
         }
@@ -479,9 +604,10 @@ private:
         job.channel->PostEnd(job, std::move(result));
     }
 
-    // The notification threads: a delivery task per client with events waiting. The pool adds
-    // a thread whenever every thread is busy, so a handler that blocks holds up only its own
-    // client. Outlives the transfer thread, whose last completions it delivers.
+    // The notification threads: delivery tasks of the clients whose events the driving thread
+    // does not deliver itself. The pool adds a thread whenever every thread is busy, so a
+    // handler that blocks holds up only its own client. Outlives the loop's threads, whose
+    // last completions it delivers.
     ThreadPool _notifiers{1};
 
     // One lock per kind of data in the share handle (connections, DNS, TLS sessions, the
@@ -490,14 +616,26 @@ private:
     CURLSH* _share = nullptr;
     CURLM* _multi = nullptr;
 
-    std::mutex _mutex;  // guards _submitted and _stopping
+    std::mutex _mutex;  // guards every field below up to the driving thread's own
+    std::condition_variable _watcherWake;  // the watcher: look at the loop again, or stop
+    std::condition_variable _idleWake;     // idle threads: a watcher is wanted, or stop
     std::vector<std::shared_ptr<Job>> _submitted;
     bool _stopping = false;
+    bool _driven = false;     // a thread runs the loop
+    bool _handedOff = false;  // the loop waits for the thread that left it to deliver events
+    std::thread::id _handedBy;  // that thread; none once it waits for a download itself
+    Clock::time_point _handedAt;
+    Clock::time_point _lastHandOff;
+    bool _watching = false;       // a thread watches the loop
+    bool _watcherComing = false;  // an idle or new thread is on its way to watch it
+    bool _watcherAsleep = false;  // the watcher sleeps until woken
+    size_t _idleThreads = 0;
+    std::vector<std::thread> _threads;
 
-    // Transfer thread only.
+    // The driving thread only.
     std::vector<std::shared_ptr<Job>> _active;
     std::vector<CURL*> _spareEasy;
-    std::thread _thread;
+    std::vector<std::function<void()>> _deliveries;
 };
 
 // Whether url parses and names an http or https resource.
@@ -520,8 +658,8 @@ bool IsHttpUrl(const std::string& url) {
 static void QueueDelivery(std::function<void()> task) { Transport::Instance().Deliver(std::move(task)); }
 
 HttpClient::HttpClient() : _channel(std::make_shared<Channel>()) {
-    // Made before the first client is finished, the transfer thread outlives every client
-    // that is destroyed at exit.
+    // Made before the first client is finished, the transfer loop outlives every client that
+    // is destroyed at exit.
     Transport::Instance();
 }
 
@@ -536,11 +674,15 @@ HttpClient::~HttpClient() {
     if (std::shared_ptr<Job> job = channel.current) {
         job->cancelRequested.store(true);
         Transport::Instance().Wake();
+        Transport::Instance().HandOver();
         channel.changed.wait(lock, [&] { return job->ended; });
     }
     // A handler of this client running on another thread is waited for; from inside one of its
     // handlers, the delivery ends when that handler returns.
-    if (Channel::delivering != &channel) channel.idle.wait(lock, [&] { return !channel.draining; });
+    if (Channel::delivering != &channel && channel.draining) {
+        Transport::Instance().HandOver();
+        channel.idle.wait(lock, [&] { return !channel.draining; });
+    }
 }
 
 void HttpClient::SetMaxBytes(int64_t maxBytes) { _maxBytes = maxBytes < 0 ? -1 : maxBytes; }
@@ -574,6 +716,7 @@ void HttpClient::DownloadFileAsync(const std::string& url, const std::filesystem
 HttpResult HttpClient::DownloadFileBlocking(const std::string& url, const std::filesystem::path& path) {
     std::shared_ptr<Channel> channel = _channel;
     std::shared_ptr<Job> job = Start(url, path);
+    Transport::Instance().HandOver();  // from a handler: the loop must go on while this thread waits
     std::unique_lock lock(channel->mutex);
     if (Channel::delivering == channel.get()) {
         // Inside a handler of this client: its events can only be delivered here.

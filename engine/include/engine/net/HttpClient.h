@@ -3,17 +3,18 @@
 // target path as they arrive, with progress and completion events, two time-outs and
 // cancellation, plus a blocking form.
 //
-// Threads. Every transfer of every client runs on one process-wide transfer thread that
-// drives libcurl; the connection cache, the DNS cache and the TLS sessions are shared by all
-// clients, so a sequence of downloads from one server keeps using one connection even when
-// each download has a client of its own. Events are delivered on notification threads: a
-// process-wide pool of threads, of which one at a time delivers a given client's events, in
-// order, never two at once. Events never arrive inside the call that starts a download (but
-// for the blocking form called from a handler, see there), never on a thread that is not a
-// notification thread, and never on the transfer thread. The pool adds a thread whenever all of its threads are busy, so a slow
-// handler (one that sleeps before retrying, say) holds up only its own client. Neither the
-// transfer thread nor the notification threads touch engine objects; handlers that need the
-// main thread post to it.
+// Threads. Every transfer of every client is driven by one process-wide loop over libcurl; the
+// connection cache, the DNS cache and the TLS sessions are shared by all clients, so a sequence
+// of downloads from one server keeps using one connection even when each download has a client
+// of its own. The loop runs on threads of its own, one at a time. Events are delivered on
+// notification threads (the loop's threads and a pool): one at a time delivers a client's events, in
+// order, never two at once; the thread that finds an event delivers it itself (a chain of
+// downloads, each started from the last one's completion handler, so makes no thread wake-up),
+// and leaves the loop to another thread once its handlers have run for two milliseconds, so a
+// slow handler (one that sleeps before retrying, say) holds up only its own client. Events never
+// arrive on a thread of the caller's, nor inside the call that starts a download (but for the
+// blocking form called from a handler, see there). These threads never touch engine objects;
+// handlers that need the main thread post to it.
 //
 // Events of one download: any number of progress events, then exactly one completion.
 // Progress events are coalesced: a handler that is slower than the network sees fewer events,
