@@ -322,7 +322,11 @@ private:
     // it handed off, and waits idle otherwise.
     void Serve() {
         std::unique_lock lock(_mutex);
+        bool arriving = true;  // started, or woken, to watch the loop
         for (;;) {
+            // Whatever it does now, the thread that was wanted as a watcher has come: it drives,
+            // it watches, or another thread watches already.
+            if (std::exchange(arriving, false)) _watcherComing = false;
             if (!_driven && MayTakeLoopLocked()) {
                 _driven = true;
                 _handedOff = false;
@@ -338,6 +342,7 @@ private:
                 ++_idleThreads;
                 _idleWake.wait(lock);
                 --_idleThreads;
+                arriving = true;
             }
         }
     }
@@ -353,7 +358,6 @@ private:
     // come, and sleeps until woken once none has come for WatchFor.
     void WatchLocked(std::unique_lock<std::mutex>& lock) {
         _watching = true;
-        _watcherComing = false;
         while (!_stopping && (_driven || !MayTakeLoopLocked())) {
             if (_handedOff && !_driven) {
                 _watcherWake.wait_until(lock, _handedAt + HandOverAfter);
