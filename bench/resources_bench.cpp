@@ -2,7 +2,9 @@
 //   (a) requests answered from the cache against an unordered_map look-up plus a callback;
 //   (b) files loaded as Bytes through the manager, frames stepped back to back, against
 //       reading the same files with ZFile::GetFileBytes in a loop.
-// Each prints ours/reference as a time ratio (below 1 means ours is faster), best of 5.
+// Each prints ours/reference as a time ratio (below 1 means ours is faster): the best of
+// several runs of each, ours and the reference taking turns so that a slow phase of the
+// machine hits both alike.
 
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -34,6 +37,17 @@ double Best(int runs, F&& f) {
         best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
     }
     return best;
+}
+
+// The best times of ours and of the reference over runs in which the two take turns.
+template <class F, class G>
+std::pair<double, double> BestInTurns(int runs, F&& ours, G&& reference) {
+    double a = 1e100, b = 1e100;
+    for (int i = 0; i < runs; ++i) {
+        a = std::min(a, Best(1, ours));
+        b = std::min(b, Best(1, reference));
+    }
+    return {a, b};
 }
 
 void CacheAnswers() {
@@ -75,7 +89,7 @@ void BytesLoads(QX::NResPathType where, const char* label) {
                               streaming + names.back());
     }
     size_t total = 0;
-    const double ours = Best(5, [&] {
+    const auto [ours, ref] = BestInTurns(15, [&] {
         int pending = files;
         for (const auto& n : names)
             QX::NRes_LoadM::Load(n, QX::NResType::Bytes, where, [&](QX::NL_Info* e) {
@@ -83,8 +97,7 @@ void BytesLoads(QX::NResPathType where, const char* label) {
                 --pending;
             });
         while (pending > 0) Engine::StepFrame(0.016);
-    });
-    const double ref = Best(5, [&] {
+    }, [&] {
         for (const auto& n : names)
             if (auto bytes = QX::ZFile::GetFileBytes(streaming + n)) total += bytes->size();
     });

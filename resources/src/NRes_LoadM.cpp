@@ -95,11 +95,10 @@ void NRes_LoadM::ChangeScene() {
 }
 
 void NRes_LoadM::AddLoadData(const std::shared_ptr<NL_Info>& d) {
-    if (_data_loading.contains(d->_fullPath_sys)) {
+    if (!_data_loading.try_emplace(d->_fullPath_sys, false).second) {
         AddWaitData(d);
         return;
     }
-    _data_loading.emplace(d->_fullPath_sys, false);
     _data.push_back(d);
 }
 
@@ -142,9 +141,8 @@ void NRes_LoadM::LoadItemEnd(NL_Info* raw) {
     } catch (...) {
         LogEndFailure(*raw);
     }
-    const std::string file = raw->_fullPath_sys;
-    _data_loading.erase(file);
-    if (auto it = _dataWait.find(file); it != _dataWait.end()) {
+    _data_loading.erase(raw->_fullPath_sys);
+    if (auto it = _dataWait.empty() ? _dataWait.end() : _dataWait.find(raw->_fullPath_sys); it != _dataWait.end()) {
         auto waiters = std::move(it->second);
         _dataWait.erase(it);
         for (auto& w : waiters) {

@@ -22,6 +22,7 @@
 #include "engine/core/Behaviour.h"
 #include "resources/NL_Info.h"
 #include "resources/NL_Item.h"
+#include "zutil/detail/StringHash.h"
 
 namespace QX {
 
@@ -32,11 +33,11 @@ public:
     static inline Engine::Ref<NRes_LoadM> I;
 
     // File paths of the requests queued or loading.
-    std::unordered_map<std::string, bool> _data_loading;
+    std::unordered_map<std::string, bool, detail::StringHash> _data_loading;
     // Requests waiting for a load slot, in arrival order.
     std::deque<std::shared_ptr<NL_Info>> _data;
     // Requests for a file already loading, by file path, each list in arrival order.
-    std::unordered_map<std::string, std::vector<std::shared_ptr<NL_Info>>> _dataWait;
+    std::unordered_map<std::string, std::vector<std::shared_ptr<NL_Info>>, detail::StringHash> _dataWait;
     // Requests held back until their play-time download has arrived; filled by game code with
     // records prepared as Load prepares them (see Prepare).
     std::deque<std::shared_ptr<NL_Info>> _waitLoading;
