@@ -1,7 +1,7 @@
 #include "resources/NRes_LoadAB.h"
 
 #include <algorithm>
-#include <stdexcept>
+#include <utility>
 
 #include "resources/NRes_LoadM.h"
 #include "resources/NResPath.h"
@@ -29,15 +29,20 @@ void NRes_AB_Txt::GetChild(std::vector<std::string>& ds, const std::string& p) {
     for (size_t i = 0; i < it->second.size(); ++i) GetChild(ds, it->second[i]);
 }
 
-void NRes_AB_Txt::ParseTable(const std::string& text) {
+bool NRes_AB_Txt::ParseTable(const std::string& text, std::string* error) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> rows;
     for (auto row : ZList::StringToList(text, "\n")) {
         if (!row.empty() && row.back() == '\r') row.pop_back();
         if (row.find_first_not_of(" \t") == std::string::npos) continue;
         auto colon = row.find(':');
-        if (colon == std::string::npos || colon == 0)
-            throw std::invalid_argument("dependency row without \"bundle:\": " + row);
-        _data1[row.substr(0, colon)] = ZList::StringToList(row.substr(colon + 1), ",");
+        if (colon == std::string::npos || colon == 0) {
+            if (error) *error = "dependency row without \"bundle:\": " + row;
+            return false;
+        }
+        rows.emplace_back(row.substr(0, colon), ZList::StringToList(row.substr(colon + 1), ","));
     }
+    for (auto& [bundle, needs] : rows) _data1[bundle] = std::move(needs);
+    return true;
 }
 
 std::vector<std::string> NRes_LoadAB::Load_G(const std::string& path, std::function<void()> onEnd) {

@@ -88,10 +88,14 @@ using BundleDependencies = ResourcesTest;
 TEST_F(BundleDependencies, DepthFirstEachOnceCyclesEnd) {
     NRes_AB_Txt::_data1.clear();
     EXPECT_EQ(NRes_AB_Txt::Get("a.ab"), (std::vector<std::string>{"a.ab"}));
-    NRes_AB_Txt::ParseTable("a.ab:b.ab,c.ab\r\nb.ab:c.ab\r\n\r\nx.ab:y.ab\ny.ab:x.ab\n");
+    EXPECT_TRUE(NRes_AB_Txt::ParseTable("a.ab:b.ab,c.ab\r\nb.ab:c.ab\r\n\r\nx.ab:y.ab\ny.ab:x.ab\n"));
     EXPECT_EQ(NRes_AB_Txt::Get("a.ab"), (std::vector<std::string>{"a.ab", "b.ab", "c.ab"}));
     EXPECT_EQ(NRes_AB_Txt::Get("x.ab"), (std::vector<std::string>{"x.ab", "y.ab"}));
-    EXPECT_THROW(NRes_AB_Txt::ParseTable("no colon here"), std::invalid_argument);
+    // A bad row refuses the whole text, the rows before it included.
+    std::string why;
+    EXPECT_FALSE(NRes_AB_Txt::ParseTable("z.ab:a.ab\nno colon here", &why));
+    EXPECT_EQ(why, "dependency row without \"bundle:\": no colon here");
+    EXPECT_EQ(NRes_AB_Txt::Get("z.ab"), (std::vector<std::string>{"z.ab"}));
     bool called = false;
     NRes_AB_Txt::Init([&] { called = true; });
     EXPECT_TRUE(called);

@@ -101,11 +101,9 @@ void Run(const LoadOptions& o) {
         // Bad input: one error line and status 1 (see main.cpp).
         auto table = QX::ZFile::GetFileBytes(o.deps);
         if (!table) throw std::runtime_error("cannot read the dependency table " + o.deps);
-        try {
-            QX::NRes_AB_Txt::ParseTable(std::string(table->begin(), table->end()));
-        } catch (const std::exception& e) {
-            throw std::runtime_error("the dependency table " + o.deps + " does not read: " + e.what());
-        }
+        std::string why;
+        if (!QX::NRes_AB_Txt::ParseTable(std::string(table->begin(), table->end()), &why))
+            throw std::runtime_error("the dependency table " + o.deps + " does not read: " + why);
     }
 
     size_t pending = 0;

@@ -24,8 +24,10 @@ public:
     // Bundle p, then every bundle it needs directly or indirectly, depth first, each once.
     static std::vector<std::string> Get(const std::string& p);
 
-    // Reads rows "bundle:dep1,dep2" (one per line) into _data1; blank lines are skipped.
-    static void ParseTable(const std::string& text);
+    // Reads rows "bundle:dep1,dep2" (one per line) into _data1; blank lines are skipped. A row
+    // without "bundle:" refuses the whole text: false, _data1 as it was, and the reason in *error
+    // when given.
+    static bool ParseTable(const std::string& text, std::string* error = nullptr);
 
 private:
     static void GetChild(std::vector<std::string>& ds, const std::string& p);
