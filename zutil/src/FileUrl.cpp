@@ -1,14 +1,21 @@
 #include "zutil/FileUrl.h"
 
+#include <array>
 #include <filesystem>
 
 namespace QX {
 namespace {
 
-bool Plain(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_' || c == '~' || c == '/' || c == ':';
-}
+// The characters a file URL carries as they are: unreserved ones, and the separators '/' and ':'.
+constexpr std::array<bool, 256> PlainTable = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0; c < 256; ++c)
+        plain[static_cast<size_t>(c)] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                                        c == '-' || c == '.' || c == '_' || c == '~' || c == '/' || c == ':';
+    return plain;
+}();
+
+inline bool Plain(unsigned char c) { return PlainTable[c]; }
 
 bool IsDrivePath(std::string_view path) {
     return path.size() >= 2 && path[1] == ':' && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
