@@ -608,6 +608,76 @@ TEST_F(HttpClientTest, ABlockedHandlerHoldsUpOnlyItsOwnClient) {
     }
 }
 
+// Several clients at once, each a chain of downloads started from its completion handlers,
+// whose handlers take from no time to longer than the loop waits for them before another thread
+// takes it over, some through the blocking form: every download ends, once, with its own bytes,
+// and no client's handlers overlap.
+TEST_F(HttpClientTest, ChainsOfQuickAndSlowHandlersOnSeveralClientsAllEnd) {
+    constexpr int clients = 6, chain = 12;
+    for (int i = 0; i < chain; ++i)
+        TestSupport::WriteFile(www / (std::to_string(i) + ".bin"), Pattern(100 + 3000 * i, i));
+    struct Chain {
+        std::string baseUrl;
+        fs::path folder;
+        int seed = 0;
+        Events events;
+        HttpClient client;
+        std::mutex mutex;  // guards ended
+        std::condition_variable changed;
+        bool ended = false;
+
+        void Start(int i) {
+            const auto name = std::to_string(i) + ".bin";
+            client.DownloadFileAsync(baseUrl + name, folder / (std::to_string(seed) + "-" + name));
+        }
+        // The handler of download i: waits 0-3 ms, then starts the next, by the blocking form one
+        // time in four (whose completion, delivered inside that call, goes on with the chain).
+        void Next(int i) {
+            std::this_thread::sleep_for(std::chrono::microseconds((i * 7 + seed * 13) % 4 * 1000));
+            if (i + 1 == chain) {
+                std::lock_guard lock(mutex);
+                ended = true;
+                changed.notify_all();
+            } else if ((i + seed) % 4 == 3) {
+                const auto name = std::to_string(i + 1) + ".bin";
+                client.DownloadFileBlocking(baseUrl + name, folder / (std::to_string(seed) + "-" + name));
+            } else {
+                Start(i + 1);
+            }
+        }
+    };
+    std::vector<std::unique_ptr<Chain>> chains;
+    for (int c = 0; c < clients; ++c) {
+        auto& one = *chains.emplace_back(std::make_unique<Chain>());
+        one.baseUrl = Nginx().Url();
+        one.folder = out;
+        one.seed = c;
+        one.events.Attach(one.client);
+        auto record = one.client.OnCompleted;
+        one.client.OnCompleted = [&one, record](const HttpResult& result) {
+            record(result);
+            // Which download this was: the count of completions so far, the nested ones included.
+            const auto done = one.events.Completions().size();
+            if (!one.client.IsBusy()) one.Next(static_cast<int>(done) - 1);
+        };
+    }
+    for (auto& one : chains) one->Start(0);
+    for (auto& one : chains) {
+        std::unique_lock lock(one->mutex);
+        ASSERT_TRUE(one->changed.wait_for(lock, 60s, [&] { return one->ended; })) << "client " << one->seed << " stalled";
+    }
+    for (auto& one : chains) {
+        const auto results = one->events.Completions();
+        ASSERT_EQ(results.size(), static_cast<size_t>(chain)) << "client " << one->seed;
+        for (int i = 0; i < chain; ++i) {
+            EXPECT_TRUE(results[i].ok) << one->seed << "/" << i << ": " << results[i].error;
+            const auto file = out / (std::to_string(one->seed) + "-" + std::to_string(i) + ".bin");
+            EXPECT_EQ(TestSupport::ReadFile(file), Pattern(100 + 3000 * i, i));
+        }
+        EXPECT_FALSE(one->events.Overlapped()) << "client " << one->seed;
+    }
+}
+
 TEST_F(HttpClientTest, DestroyingAClientMidDownloadEndsItWithoutFurtherEvents) {
     FaultServer faults;
     faults.StallBody("/stall", Pattern(50000, 6), 5000);
