@@ -156,7 +156,7 @@ void CompareLists(const fs::path& work) {
 
     double ours = 1e100, ref = 1e100;
     size_t fetched = 0, differing = 0;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 7; ++round) {  // ours and the reference take turns
         auto start = Clock::now();
         QX::NUpdate::Init();
         QX::NUpdate::_data->AddDataItem_Up(remote, "2.0.0", {});
