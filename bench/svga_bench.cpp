@@ -7,12 +7,10 @@
 // The program prints the ratio and the figures after the run.
 
 #include <benchmark/benchmark.h>
-#include <png.h>
 #include <zlib.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <random>
 #include <streambuf>
@@ -20,6 +18,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "PngReference.h"
 #include "SvgaMovieWriter.h"
 #include "engine/Engine.h"
 #include "engine/render/SoftwareRenderer.h"
@@ -150,16 +149,7 @@ void ZlibProtobufLibpng(benchmark::State& state) {
         inflateEnd(&z);
         Svga::MovieEntity movie;
         if (!movie.ParseFromArray(out.data(), static_cast<int>(produced))) state.SkipWithError("parse failed");
-        for (const auto& [key, png] : movie.images()) {
-            png_image image;
-            std::memset(&image, 0, sizeof image);
-            image.version = PNG_IMAGE_VERSION;
-            if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) state.SkipWithError(image.message);
-            image.format = PNG_FORMAT_RGBA;
-            std::unique_ptr<std::uint8_t[]> pixels(new std::uint8_t[PNG_IMAGE_SIZE(image)]);
-            if (!png_image_finish_read(&image, nullptr, pixels.get(), 0, nullptr)) state.SkipWithError(image.message);
-            benchmark::DoNotOptimize(pixels.get());
-        }
+        for (const auto& [key, png] : movie.images()) BenchSupport::DecodePngWithLibpng(state, png.data(), png.size());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(file.size()));
 }

@@ -5,13 +5,11 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
-#include <png.h>
+#include "PngReference.h"
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <map>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -59,16 +57,7 @@ void TextureLoadImage(benchmark::State& state) {
 
 void LibpngSimplifiedRead(benchmark::State& state) {
     const auto& png = Picture();
-    for (auto _ : state) {
-        png_image image;
-        std::memset(&image, 0, sizeof image);
-        image.version = PNG_IMAGE_VERSION;
-        if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) state.SkipWithError(image.message);
-        image.format = PNG_FORMAT_RGBA;
-        std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[PNG_IMAGE_SIZE(image)]);
-        if (!png_image_finish_read(&image, nullptr, buffer.get(), 0, nullptr)) state.SkipWithError(image.message);
-        benchmark::DoNotOptimize(buffer.get());
-    }
+    for (auto _ : state) BenchSupport::DecodePngWithLibpng(state, png.data(), png.size());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSide * kSide * 4);
 }
 

@@ -657,8 +657,7 @@ TEST_F(HttpClientTest, ChainsOfQuickAndSlowHandlersOnSeveralClientsAllEnd) {
         one.client.OnCompleted = [&one, record](const HttpResult& result) {
             record(result);
             // Which download this was: the count of completions so far, the nested ones included.
-            const auto done = one.events.Completions().size();
-            if (!one.client.IsBusy()) one.Next(static_cast<int>(done) - 1);
+            one.Next(static_cast<int>(one.events.Completions().size()) - 1);
         };
     }
     for (auto& one : chains) one->Start(0);
