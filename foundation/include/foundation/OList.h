@@ -26,6 +26,7 @@
 #include "foundation/Dictionary.h"
 #include "foundation/Errors.h"
 #include "foundation/Format.h"
+#include "foundation/KeyEquality.h"
 #include "foundation/List.h"
 #include "foundation/TextSplit.h"
 
@@ -225,12 +226,13 @@ struct OList {
 
     // ---- in place ----
 
-    // Removes repeated items, keeping the first of each in its place. A null item throws
+    // Removes repeated items (by the key equality, KeyEquality.h), keeping the first of each in
+    // its place. A null item throws
     // ArgumentNullError; the removals before it stay.
     template <class T>
     static void RemoveSame(List<T>& list) {
         auto& items = list.Items();
-        std::unordered_set<T> seen;
+        std::unordered_set<T, KeyHash<T>, KeyEqual<T>> seen;
         std::size_t write = 0;
         for (std::size_t read = 0; read < items.size(); ++read) {
             if (IsNullValue(items[read])) {
@@ -247,13 +249,14 @@ struct OList {
         items.resize(write);
     }
 
-    // Removes every item whose key `func(item)` repeats the key of an earlier kept item. `func`
-    // is called once for each removed item and twice for each kept one (the second key is the
-    // one recorded). A null key throws ArgumentNullError; the removals before it stay.
+    // Removes every item whose key `func(item)` repeats (by the key equality) the key of an
+    // earlier kept item. `func` is called once for each removed item and twice for each kept
+    // one (the second key is the one recorded). A null key throws ArgumentNullError; the
+    // removals before it stay.
     template <class T, class K, class F>
     static void Remove(List<T>& fs, F func) {
         auto& items = fs.Items();
-        std::unordered_set<K> keys;
+        std::unordered_set<K, KeyHash<K>, KeyEqual<K>> keys;
         for (std::size_t i = 0; i < items.size();) {
             K key = detail::Invoke(func, items[i]);
             detail::ThrowIfNullItem(key);
