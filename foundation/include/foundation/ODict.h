@@ -217,8 +217,7 @@ private:
         const auto version = dict.Version();
         for (const auto& [key, value] : dict) {
             fn(key, value);
-            if (dict.Version() != version)
-                throw InvalidOperationError("Collection was modified; enumeration operation may not execute.");
+            if (dict.Version() != version) detail::ThrowCollectionChanged();
         }
     }
 };
