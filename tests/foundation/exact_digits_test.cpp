@@ -112,9 +112,9 @@ std::string Exponent(int exponent, int minDigits, bool alwaysSign) {
 }
 
 // What the invariant culture's standard formats must write for the exact value `e`.
-std::string ExpectFixed(const Exact& e, int decimals) {
+std::string ExpectFixed(const Exact& e, int decimals, bool grouping = false) {
     const Exact r = Rounded(e, e.point + decimals);
-    return (e.negative ? "-" : "") + IntegerPart(r, false) + Decimals(r, decimals);
+    return (e.negative ? "-" : "") + IntegerPart(r, grouping) + Decimals(r, decimals);
 }
 std::string ExpectPercent(Exact e, int decimals) {
     if (!e.digits.empty()) e.point += 2;
@@ -147,10 +147,15 @@ struct Value {
     bool single;  // formatted as the float it holds
 };
 
-std::string Formatted(const Value& v, char letter, int precision) {
+std::string Formatted(const Culture& culture, const Value& v, char letter, int precision) {
     const std::string format = "{0:" + std::string(1, letter) + std::to_string(precision) + "}";
-    return v.single ? Format(Culture::Invariant(), format, static_cast<float>(v.value))
-                    : Format(Culture::Invariant(), format, v.value);
+    return v.single ? Format(culture, format, static_cast<float>(v.value)) : Format(culture, format, v.value);
+}
+
+// The invariant text in the comma-decimal culture: the decimal and group separators swap.
+std::string InCommaDecimal(std::string text) {
+    for (char& ch : text) ch = ch == '.' ? ',' : ch == ',' ? '.' : ch;
+    return text;
 }
 
 }  // namespace
@@ -191,17 +196,22 @@ TEST(ExactDigits, StandardFormatsPrintTheExactValueRoundedAtEveryPrecision) {
             fixed.push_back(decimals + d);
             sci.push_back(significant - 1 + d);
         }
+        const auto check = [&](char letter, int p, const std::string& expected) {
+            EXPECT_EQ(Formatted(Culture::Invariant(), v, letter, p), expected) << v.name << " " << letter << p;
+            EXPECT_EQ(Formatted(Culture::CommaDecimal(), v, letter, p), InCommaDecimal(expected))
+                << v.name << " " << letter << p << " in the comma-decimal culture";
+        };
         for (const int p : fixed) {
             if (p < 0 || p > 1000) continue;
-            EXPECT_EQ(Formatted(v, 'F', p), ExpectFixed(e, p)) << v.name << " F" << p;
-            if (p + 2 <= 1000 && v.value < 1e300)
-                EXPECT_EQ(Formatted(v, 'P', p), ExpectPercent(e, p)) << v.name << " P" << p;
+            check('F', p, ExpectFixed(e, p));
+            check('N', p, ExpectFixed(e, p, true));
+            check('P', p, ExpectPercent(e, p));
         }
         for (const int p : sci) {
             if (p < 0 || p > 1000) continue;
-            EXPECT_EQ(Formatted(v, 'E', p), ExpectScientific(e, p)) << v.name << " E" << p;
-            if (p >= 1) EXPECT_EQ(Formatted(v, 'G', p), ExpectGeneral(e, p)) << v.name << " G" << p;
-            if (p + 1 <= 1000) EXPECT_EQ(Formatted(v, 'G', p + 1), ExpectGeneral(e, p + 1)) << v.name << " G" << p + 1;
+            check('E', p, ExpectScientific(e, p));
+            if (p >= 1) check('G', p, ExpectGeneral(e, p));
+            if (p + 1 <= 1000) check('G', p + 1, ExpectGeneral(e, p + 1));
         }
     }
 }
