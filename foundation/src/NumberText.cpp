@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <charconv>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <vector>
 

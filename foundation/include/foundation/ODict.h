@@ -7,10 +7,10 @@
 // No operation changes its input: each builds a new dictionary or list, so a failure leaves
 // the inputs as they were and returns nothing (DictToType with a result reference then leaves
 // the result as it was). Dictionaries made here compare keys with the key equality
-// (KeyEquality.h: text exactly, letter case counting, NaN one key) and refuse a repeated key with DuplicateKeyError and a
-// null key with ArgumentNullError. Entries are visited in the source's enumeration order; a
-// caller's function that changes the source dictionary while it is walked makes the walk
-// throw InvalidOperationError. The text operations take the row separator before the key
+// (KeyEquality.h: text exactly, letter case counting, NaN one key) and refuse a repeated key
+// with DuplicateKeyError and a null key with ArgumentNullError. Entries are visited in the
+// source's enumeration order; a caller's function that changes the source dictionary while it
+// is walked makes the walk throw InvalidOperationError (for the list forms, see OList.h). The text operations take the row separator before the key
 // separator (r, then k); DictToString takes the key separator first (k, then r).
 //
 // Parsing text (CreateDict(data, r, k [, trim] [, option])): `data` is split into rows at `r`
