@@ -83,6 +83,10 @@ const Operation kOperations[] = {
              return s[0];
          });
      }},
+    {"ListToString",
+     [](Strings& l, const auto& touch) {
+         OList::ListToString(l, ",", [&](const std::string& s) { return touch(s); });
+     }},
     {"FindHalf",
      [](Strings& l, const auto& touch) {
          OList::FindHalf(l, [&](const std::string& s) { return static_cast<int>(touch(s) % 2) + 1; });
@@ -143,4 +147,18 @@ TEST(ChangingWalk, FindHalfRefusesAConditionThatEmptiesTheList) {
                      InvalidOperationError)
             << "emptied at probe " << emptyAt;
     }
+}
+
+TEST(ChangingWalk, ADictionaryWalkOutlivesTheCallersHandle) {
+    Dictionary<std::string, int> dict{{Item('a'), 1}, {Item('b'), 2}, {Item('c'), 3}};
+    bool replaced = false;
+    const auto kept = ODict::SubDictByFun(dict, [&](const std::string&, int value) {
+        if (!replaced) {
+            replaced = true;
+            dict = Dictionary<std::string, int>{{Item('y'), 9}};
+        }
+        return value != 2;
+    });
+    EXPECT_EQ(kept, (Dictionary<std::string, int>{{Item('a'), 1}, {Item('c'), 3}}));
+    EXPECT_EQ(dict.Count(), 1);
 }

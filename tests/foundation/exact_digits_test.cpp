@@ -190,7 +190,7 @@ TEST(ExactDigits, StandardFormatsPrintTheExactValueRoundedAtEveryPrecision) {
         const int significant = static_cast<int>(e.digits.size());
         // Fixed precisions: the usual ones, then each cut from three before the end of the
         // expansion to one past it.
-        std::vector<int> fixed = {0, 2, 13, 17, 18, 21, 35, 60};
+        std::vector<int> fixed = {0, 2, 13, 17, 18, 20, 21, 35, 60};
         std::vector<int> sci = {0, 6, 15, 16, 20, 30};
         for (int d = -3; d <= 1; ++d) {
             fixed.push_back(decimals + d);

@@ -212,12 +212,14 @@ private:
     }
 
     // Calls fn(key, value) for each entry; InvalidOperationError when fn changed the dictionary.
+    // The entries stay alive for the walk whatever fn does to the caller's handle.
     template <class TKey, class TValue, class Fn>
     static void Walk(const Dictionary<TKey, TValue>& dict, Fn fn) {
-        const auto version = dict.Version();
-        for (const auto& [key, value] : dict) {
+        const Dictionary<TKey, TValue> held = dict;
+        const auto version = held.Version();
+        for (const auto& [key, value] : held) {
             fn(key, value);
-            if (dict.Version() != version) detail::ThrowCollectionChanged();
+            if (held.Version() != version) detail::ThrowCollectionChanged();
         }
     }
 };

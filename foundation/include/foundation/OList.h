@@ -17,10 +17,10 @@
 // A caller's function may change the list it is walked over: the walk keeps the items it was
 // given alive (also when the function points the caller's handle at another list), and a
 // function that changes the number of items ends the walk with InvalidOperationError, as the
-// dictionary walks do. The filters, conversions, ListToDict and Remove give the function a
-// copy of the item, which stays whole whatever the function does; FindHalf gives it the
-// list's own item (its probes are positions in the list), which a function that changes the
-// list must not read afterwards.
+// dictionary walks do. The filters, conversions, ListToDict, Remove and ListToString with a
+// function give the function a copy of the item, which stays whole whatever the function
+// does; FindHalf gives it the list's own item (its probes are positions in the list), which a
+// function that changes the list must not read afterwards.
 
 #include <concepts>
 #include <cstdint>
@@ -188,7 +188,14 @@ struct OList {
         requires std::is_invocable_v<F&, const T&>
     static std::string ListToString(const List<T>& list, std::string_view c, F func) {
         const Culture& culture = Culture::Current();
-        return Join(list, c, [&](std::string& out, const T& item) { AppendText(out, detail::Invoke(func, item), culture); });
+        std::string out;
+        bool first = true;
+        detail::ForEachCopy(list, [&](T& item) {
+            if (!first) out += c;
+            first = false;
+            AppendText(out, detail::Invoke(func, std::as_const(item)), culture);
+        });
+        return out;
     }
 
     // ---- windows and filters ----
