@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <charconv>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <vector>
 
@@ -109,30 +110,41 @@ bool IsDecimalTie(double x, int p) {
     return odd % pow5 == 0;
 }
 
-double AwayFromZero(double x) { return std::nextafter(x, x < 0 ? -HUGE_VAL : HUGE_VAL); }
-
-// x rounded to p decimals, half away from zero.
-Num FixedNum(double x, int p) {
-    if (IsDecimalTie(x, p)) x = AwayFromZero(x);
+// x with p decimals as std::to_chars writes it: the exact value correctly rounded, an exact
+// half to even.
+Num PrintFixed(double x, int p) {
     static thread_local std::string buf;
     buf.resize(330 + static_cast<std::size_t>(p));
     auto r = std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::fixed, p);
     return CharsNum(buf.data(), r.ptr);
 }
 
+// x at an exact half `p` decimals in, rounded there away from zero. Its expansion ends one
+// decimal past the cut, so printing that decimal too gives the exact digits, which are then
+// rounded as digits.
+Num TieNum(double x, int p, int keepSignificant) {
+    Num n = PrintFixed(x, std::max(0, p + 1));
+    RoundDigits(n, keepSignificant < 0 ? n.scale + p : keepSignificant);
+    return n;
+}
+
+// x rounded to p decimals, half away from zero.
+Num FixedNum(double x, int p) { return IsDecimalTie(x, p) ? TieNum(x, p, -1) : PrintFixed(x, p); }
+
 // x rounded to `digits` significant digits, half away from zero.
 Num SignificantNum(double x, int digits, bool single) {
     char buf[kMaxPrecision + 40];
     const int p = digits - 1;
-    auto print = [&](double v) {
-        auto r = single ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(v), std::chars_format::scientific, p)
-                        : std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, p);
-        return CharsNum(buf, r.ptr);
-    };
-    Num n = print(x);
-    if (!n.IsZero() && !single) {
+    auto r = single ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(x), std::chars_format::scientific, p)
+                    : std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, p);
+    Num n = CharsNum(buf, r.ptr);
+    if (!n.IsZero()) {
+        // The cut lies p - e10 decimals in, or one decimal further when the rounding carried
+        // into a new leading digit.
         const int e10 = n.scale - 1;
-        if (IsDecimalTie(x, p - e10) || IsDecimalTie(x, p - e10 + 1)) n = print(AwayFromZero(x));
+        for (const int decimals : {p - e10, p - e10 + 1}) {
+            if (IsDecimalTie(x, decimals)) return TieNum(x, decimals, digits);
+        }
     }
     return n;
 }
@@ -351,19 +363,11 @@ std::vector<std::string_view> Sections(std::string_view f) {
     return parts;
 }
 
-void AppendCustom(std::string& out, Num n, std::string_view format, const Culture& c) {
-    const auto parts = Sections(format);
-    std::string_view chosen = parts[0];
-    bool showSign = n.negative;
-    if (n.negative && parts.size() >= 2 && !parts[1].empty()) {
-        chosen = parts[1];
-        showSign = false;
-    } else if (n.IsZero() && parts.size() >= 3 && !parts[2].empty()) {
-        chosen = parts[2];
-    }
-    const Section s = Analyse(chosen);
+// `n` scaled and rounded as `s` prints it; `exponent` is the exponent a scientific section
+// shows.
+Num RoundInSection(Num n, const Section& s, int& exponent) {
     if (!n.IsZero()) n.scale += s.scaleShift;
-    int exponent = 0;
+    exponent = 0;
     if (s.scientific) {
         RoundDigits(n, s.intPlaceholders + s.decPlaceholders);
         if (!n.IsZero()) {
@@ -373,6 +377,36 @@ void AppendCustom(std::string& out, Num n, std::string_view format, const Cultur
     } else {
         RoundDigits(n, n.scale + s.decPlaceholders);
     }
+    return n;
+}
+
+void AppendSection(std::string& out, const Num& n, int exponent, const Section& s, bool showSign, const Culture& c);
+
+// The section is chosen by the value as it rounds in the section that would print it:
+// positive;negative;zero. With three sections, zero (negative zero included) and a value
+// that rounds to zero in its section take the third; with two, a negative value that rounds
+// to zero in the second takes the first, as zero; an empty negative section leaves negative
+// values to the first, which shows their sign.
+void AppendCustom(std::string& out, const Num& value, std::string_view format, const Culture& c) {
+    const auto parts = Sections(format);
+    const bool zeroSection = parts.size() >= 3 && !parts[2].empty();
+    const bool negativeSection = parts.size() >= 2 && !parts[1].empty();
+    Num zero;
+    int exponent = 0;
+    if (!value.IsZero()) {
+        const bool negativeOwn = value.negative && negativeSection;
+        const Section s = Analyse(negativeOwn ? parts[1] : parts[0]);
+        const Num rounded = RoundInSection(value, s, exponent);
+        if (!rounded.IsZero() || (!zeroSection && !negativeOwn)) {
+            AppendSection(out, rounded, exponent, s, value.negative && !negativeOwn, c);
+            return;
+        }
+    }
+    const Section s = Analyse(zeroSection ? parts[2] : parts[0]);
+    AppendSection(out, RoundInSection(zero, s, exponent), exponent, s, false, c);
+}
+
+void AppendSection(std::string& out, const Num& n, int exponent, const Section& s, bool showSign, const Culture& c) {
     if (showSign && !n.IsZero()) out += c.NegativeSign;
 
     const int intDigits = n.scale > 0 ? n.scale : 0;
@@ -387,7 +421,7 @@ void AppendCustom(std::string& out, Num n, std::string_view format, const Cultur
 
     bool point = false, exponentDone = false;
     int intSeen = 0, decSeen = 0;
-    const std::string_view f = chosen;
+    const std::string_view f = s.text;
     for (std::size_t i = 0; i < f.size();) {
         const char ch = f[i];
         if (ch == '\'' || ch == '"') {
@@ -549,9 +583,9 @@ void AppendFloatingText(std::string& out, double value, bool single, std::string
         case 'n': {
             const int decimals = precision < 0 ? c.NumberDecimalDigits : precision;
             const bool grouping = letter == 'N' || letter == 'n';
-            if (!grouping && decimals <= 17 && std::fabs(value) < 1e15) {
-                // The common case, written straight from std::to_chars.
-                if (IsDecimalTie(value, decimals)) value = AwayFromZero(value);
+            if (!grouping && decimals <= 17 && std::fabs(value) < 1e15 && !IsDecimalTie(value, decimals)) {
+                // The common case, written straight from std::to_chars, which rounds the exact
+                // value as we do except at an exact half.
                 char buf[48];
                 auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
                 char* p = buf;

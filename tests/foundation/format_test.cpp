@@ -110,6 +110,60 @@ TEST(CompositeFormat, NumbersByFormatAndCulture) {
     }
 }
 
+TEST(CompositeFormat, CustomSectionsAreChosenByTheRoundedValue) {
+    const Case cases[] = {
+        // Three sections: a value that rounds to zero in its section takes the zero section.
+        {&Inv, "{0:0.0;(0.0);zero}", ONE(0.01), "zero"},
+        {&Inv, "{0:0.0;(0.0);zero}", ONE(-0.01), "zero"},
+        {&Inv, "{0:0.0;(0.0);zero}", ONE(0.05), "0.1"},
+        {&Inv, "{0:0.0;(0.0);zero}", ONE(-0.05), "(0.1)"},
+        {&Inv, "{0:#;(#);zero}", ONE(0.4), "zero"},
+        {&Inv, "{0:#;(#);zero}", ONE(-0.4), "zero"},
+        {&Inv, "{0:0;(0);zero}", ONE(-0.0), "zero"},
+        {&Inv, "{0:0;(0);zero}", ONE(0.0f), "zero"},
+        {&Inv, "{0:0;(0);zero}", ONE(0), "zero"},
+        {&Inv, "{0:0,;(0,);zero}", ONE(499), "zero"},
+        {&Inv, "{0:0,;(0,);zero}", ONE(-500), "(1)"},
+        // The rounding is that of the section that would print the value.
+        {&Inv, "{0:0.00;(0);zero}", ONE(-0.4), "zero"},
+        {&Inv, "{0:0;(0.00);zero}", ONE(-0.4), "(0.40)"},
+        {&Inv, "{0:0.00;(0);zero}", ONE(0.004), "zero"},
+        {&Inv, "{0:0.00;(0);zero}", ONE(0.005), "0.01"},
+        // A zero section of placeholders prints the zero through them.
+        {&Inv, "{0:0.0;(0.0);0.00}", ONE(0.01), "0.00"},
+        // An empty negative section leaves negatives to the first one, sign and all.
+        {&Inv, "{0:0.0;;zero}", ONE(-1.25), "-1.3"},
+        {&Inv, "{0:0.0;;zero}", ONE(-0.01), "zero"},
+        // Two sections: a negative that rounds to zero takes the first, without its sign.
+        {&Inv, "{0:0,;(0,)}", ONE(-5), "0"},
+        {&Inv, "{0:0.0;(0.0)}", ONE(-0.01), "0.0"},
+        {&Inv, "{0:0.0;(0.0)}", ONE(-0.0), "0.0"},
+        {&Inv, "{0:0.0;(0.0)}", ONE(-0.06), "(0.1)"},
+        {&Inv, "{0:0,;(0,)}", ONE(-500), "(1)"},
+        // One section: a rounded zero prints as zero, a negative one without its sign.
+        {&Inv, "{0:0.0}", ONE(-0.01), "0.0"},
+        {&Inv, "{0:#}", ONE(0.4), ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.run(*c.culture, c.format), c.expected) << c.format;
+    }
+}
+
+TEST(CompositeFormat, FloatGeneralPrecisionRoundsAnExactHalfAwayFromZero) {
+    const Case cases[] = {
+        {&Inv, "{0:G2}", ONE(0.125f), "0.13"},   {&Inv, "{0:G2}", ONE(0.125), "0.13"},
+        {&Inv, "{0:G1}", ONE(2.5f), "3"},        {&Inv, "{0:G1}", ONE(-2.5f), "-3"},
+        {&Inv, "{0:G1}", ONE(0.5f), "0.5"},      {&Inv, "{0:G3}", ONE(1.125f), "1.13"},
+        {&Inv, "{0:G3}", ONE(-1.125f), "-1.13"}, {&Inv, "{0:G2}", ONE(0.375f), "0.38"},
+        {&Inv, "{0:G1}", ONE(9.5f), "1E+01"},    {&Inv, "{0:G4}", ONE(1048.5f), "1049"},
+        {&Inv, "{0:G3}", ONE(1.005f), "1"},  // the float is below the half
+        {&Inv, "{0:g2}", ONE(0.0625f), "0.063"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.run(*c.culture, c.format), c.expected) << c.format;
+    }
+}
+
 TEST(CompositeFormat, PlaceholdersAlignmentAndBraces) {
     const std::optional<int> none;
     EXPECT_EQ(Format(Inv, "{0,-5}|", "ab"), "ab   |");

@@ -74,3 +74,50 @@ TEST(OCount, RunWithNoMembersCallsNothingAndAnEmptyMemberStopsTheRest) {
     EXPECT_FALSE(third);
     EXPECT_EQ(ends, 0);
 }
+
+namespace {
+// Notes in `destroyed` when the last copy of the callback that holds it goes.
+struct LifeMark {
+    bool* destroyed;
+    ~LifeMark() { *destroyed = true; }
+};
+}  // namespace
+
+TEST(OCount, CallbackThatClearsOrReplacesItselfRunsToItsEnd) {
+    struct Case {
+        const char* name;
+        bool replace;      // else clear
+        bool endCallback;  // else the step callback
+    };
+    for (const Case& c : {Case{"clear end", false, true}, Case{"replace end", true, true},
+                          Case{"clear step", false, false}, Case{"replace step", true, false}}) {
+        bool destroyed = false, aliveAfterSwap = false, replacementRan = false;
+        auto mark = std::make_shared<LifeMark>(&destroyed);
+        OCount counter(1);
+        auto swap = [&] {
+            if (c.endCallback)
+                counter.OnCountEnd = c.replace ? std::function<void()>([&] { replacementRan = true; }) : nullptr;
+            else
+                counter.OnCountAdd =
+                    c.replace ? std::function<void(int)>([&](int) { replacementRan = true; }) : nullptr;
+        };
+        if (c.endCallback) {
+            counter.OnCountEnd = [&, mark] {
+                swap();
+                aliveAfterSwap = !destroyed && mark->destroyed == &destroyed;
+            };
+        } else {
+            counter.OnCountAdd = [&, mark](int) {
+                swap();
+                aliveAfterSwap = !destroyed && mark->destroyed == &destroyed;
+            };
+        }
+        mark.reset();
+        counter.Add();
+        EXPECT_TRUE(aliveAfterSwap) << c.name << ": the running callback was destroyed under it";
+        EXPECT_TRUE(destroyed) << c.name << ": the old callback is let go once it has run";
+        EXPECT_FALSE(replacementRan) << c.name;
+        counter.Add();
+        EXPECT_EQ(replacementRan, c.replace) << c.name << ": the new callback serves the next step";
+    }
+}

@@ -6,8 +6,9 @@
 // be null (`Dictionary<K,V>(nullptr)`), where every operation throws NullReferenceError; a
 // default-constructed handle is a new empty map.
 //
-// Keys compare with `Eq` and hash with `Hash` (by default the key type's own equality: text
-// keys exactly, letter case counting). A null key (see Null.h) is refused with
+// Keys compare with `Eq` and hash with `Hash` (by default the foundation's key equality,
+// KeyEquality.h: the key type's own, text keys exactly, letter case counting, and NaN one key
+// equal to itself). A null key (see Null.h) is refused with
 // ArgumentNullError.
 //   Add(k, v)       adds; DuplicateKeyError when k is present (the map is unchanged)
 //   Set(k, v)       adds or replaces
@@ -31,11 +32,12 @@
 #include <utility>
 
 #include "foundation/Errors.h"
+#include "foundation/KeyEquality.h"
 #include "foundation/Null.h"
 
 namespace Tarvex {
 
-template <class K, class V, class Hash = std::hash<K>, class Eq = std::equal_to<K>>
+template <class K, class V, class Hash = KeyHash<K>, class Eq = KeyEqual<K>>
 class Dictionary {
 public:
     using key_type = K;

@@ -19,12 +19,17 @@
 //         digit placeholders, or divide by 1000 when it stands right before the point or at
 //         the end), % (times 100, percent symbol), ‰ (times 1000), E0 E+0 E-0 (exponent),
 //         ; (sections: positive;negative;zero), 'text' "text" \c (literals); other characters
-//         stand for themselves.
-// Rounding to the requested digits goes half away from zero on the exact value (custom formats
-// round floating point to 15 significant digits first, 7 for float). A negative number keeps
-// its sign even when it rounds to zero in a standard format ("-0.00"). NaN and the
-// infinities print as the culture's symbols whatever the format. A format letter that is none
-// of these, D or X on floating point, or a precision above 1000 is a FormatError.
+//         stand for themselves. The section is chosen by the value as it rounds in the section
+//         that would print it: with three, zero (-0 included) and a value that rounds to zero
+//         take the third; with two, a negative value that rounds to zero in the second takes
+//         the first, as zero; an empty second section leaves negative values to the first,
+//         which shows their sign.
+// Rounding to the requested digits goes half away from zero on the exact value, float and
+// double alike and at every precision (custom formats round floating point to 15 significant
+// digits first, 7 for float). A negative number keeps its sign even when it rounds to zero
+// in a standard format ("-0.00"). NaN and the infinities print as the culture's symbols
+// whatever the format. A format letter that is none of these, D or X on floating point, or a
+// precision above 1000 is a FormatError.
 //
 // Pure functions; any thread.
 

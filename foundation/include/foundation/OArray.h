@@ -14,6 +14,7 @@
 
 #include "foundation/Convert.h"
 #include "foundation/Errors.h"
+#include "foundation/KeyEquality.h"
 #include "foundation/List.h"
 #include "foundation/OList.h"
 
@@ -67,7 +68,7 @@ struct OArray {
         }
         return T{};
     }
-    // The index of the first item equal to `t` by the item type's own equality (under which a
+    // The index of the first item equal to `t` by the key equality (KeyEquality.h, under which a
     // floating-point NaN equals NaN), or -1. A null item reached before a match throws
     // NullReferenceError.
     template <class T>
@@ -97,8 +98,7 @@ private:
     }
     template <class T>
     static bool ItemEquals(const T& item, const T& t) {
-        if constexpr (std::is_floating_point_v<T>) return item == t || (std::isnan(item) && std::isnan(t));
-        else return item == t;
+        return KeyEqual<T>{}(item, t);
     }
 };
 

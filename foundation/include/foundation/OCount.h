@@ -15,11 +15,19 @@ public:
     explicit OCount(std::int32_t num, std::function<void()> onFn = {}) : OnCountEnd(std::move(onFn)), MaxNum(num) {}
 
     // Counts one finished step: reports the new count to OnCountAdd, then, with the count as it
-    // stands after that callback, calls OnCountEnd when the target is reached.
+    // stands after that callback, calls OnCountEnd when the target is reached. Each callback
+    // runs from a copy, so one that sets, replaces or clears either callback (itself included)
+    // runs to its end; the new one serves the next step.
     void Add() {
         ++_cNum;
-        if (OnCountAdd) OnCountAdd(_cNum);
-        if (_cNum >= MaxNum && OnCountEnd) OnCountEnd();
+        if (OnCountAdd) {
+            const auto onAdd = OnCountAdd;
+            onAdd(_cNum);
+        }
+        if (_cNum >= MaxNum && OnCountEnd) {
+            const auto onEnd = OnCountEnd;
+            onEnd();
+        }
     }
 
     std::int32_t CNum() const { return _cNum; }

@@ -6,11 +6,11 @@
 //
 // No operation changes its input: each builds a new dictionary or list, so a failure leaves
 // the inputs as they were and returns nothing (DictToType with a result reference then leaves
-// the result as it was). Dictionaries made here compare keys with the key type's own equality
-// (text exactly, letter case counting) and refuse a repeated key with DuplicateKeyError and a
-// null key with ArgumentNullError. Entries are visited in the source's enumeration order; a
-// caller's function that changes the source dictionary while it is walked makes the walk
-// throw InvalidOperationError. The text operations take the row separator before the key
+// the result as it was). Dictionaries made here compare keys with the key equality
+// (KeyEquality.h: text exactly, letter case counting, NaN one key) and refuse a repeated key
+// with DuplicateKeyError and a null key with ArgumentNullError. Entries are visited in the
+// source's enumeration order; a caller's function that changes the source dictionary while it
+// is walked makes the walk throw InvalidOperationError (for the list forms, see OList.h). The text operations take the row separator before the key
 // separator (r, then k); DictToString takes the key separator first (k, then r).
 //
 // Parsing text (CreateDict(data, r, k [, trim] [, option])): `data` is split into rows at `r`
@@ -212,13 +212,14 @@ private:
     }
 
     // Calls fn(key, value) for each entry; InvalidOperationError when fn changed the dictionary.
+    // The entries stay alive for the walk whatever fn does to the caller's handle.
     template <class TKey, class TValue, class Fn>
     static void Walk(const Dictionary<TKey, TValue>& dict, Fn fn) {
-        const auto version = dict.Version();
-        for (const auto& [key, value] : dict) {
+        const Dictionary<TKey, TValue> held = dict;
+        const auto version = held.Version();
+        for (const auto& [key, value] : held) {
             fn(key, value);
-            if (dict.Version() != version)
-                throw InvalidOperationError("Collection was modified; enumeration operation may not execute.");
+            if (held.Version() != version) detail::ThrowCollectionChanged();
         }
     }
 };

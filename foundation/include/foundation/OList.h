@@ -13,6 +13,14 @@
 // (Format.h), all in the calling thread's current culture. Positions are 32-bit signed
 // counts from 0. No lock: a list must not change on another thread while an operation walks
 // it.
+//
+// A caller's function may change the list it is walked over: the walk keeps the items it was
+// given alive (also when the function points the caller's handle at another list), and a
+// function that changes the number of items ends the walk with InvalidOperationError, as the
+// dictionary walks do. The filters, conversions, ListToDict, Remove and ListToString with a
+// function give the function a copy of the item, which stays whole whatever the function
+// does; FindHalf gives it the list's own item (its probes are positions in the list), which a
+// function that changes the list must not read afterwards.
 
 #include <concepts>
 #include <cstdint>
@@ -20,12 +28,14 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "foundation/Convert.h"
 #include "foundation/Dictionary.h"
 #include "foundation/Errors.h"
 #include "foundation/Format.h"
+#include "foundation/KeyEquality.h"
 #include "foundation/List.h"
 #include "foundation/TextSplit.h"
 
@@ -60,6 +70,29 @@ List<T> Window(const List<T>& list, std::int64_t start, std::int64_t end) {
     List<T> result;
     if (start <= end) result.Items().assign(items.begin() + start, items.begin() + end + 1);
     return result;
+}
+
+[[noreturn]] inline void ThrowCollectionChanged() {
+    throw InvalidOperationError("Collection was modified; enumeration operation may not execute.");
+}
+
+// Calls fn(item) for each item of `items` in order with a copy of the item (fn may move from
+// it); InvalidOperationError once fn has changed the number of items.
+template <class T, class Fn>
+void ForEachCopy(const std::vector<T>& items, Fn&& fn) {
+    const std::size_t count = items.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        T item = items[i];
+        fn(item);
+        if (items.size() != count) ThrowCollectionChanged();
+    }
+}
+// The same over a shared list, whose items stay alive for the walk whatever fn does to the
+// caller's handle.
+template <class T, class Fn>
+void ForEachCopy(const List<T>& list, Fn&& fn) {
+    const List<T> held = list;
+    ForEachCopy(held.Items(), fn);
 }
 
 template <class T>
@@ -155,7 +188,14 @@ struct OList {
         requires std::is_invocable_v<F&, const T&>
     static std::string ListToString(const List<T>& list, std::string_view c, F func) {
         const Culture& culture = Culture::Current();
-        return Join(list, c, [&](std::string& out, const T& item) { AppendText(out, detail::Invoke(func, item), culture); });
+        std::string out;
+        bool first = true;
+        detail::ForEachCopy(list, [&](T& item) {
+            if (!first) out += c;
+            first = false;
+            AppendText(out, detail::Invoke(func, std::as_const(item)), culture);
+        });
+        return out;
     }
 
     // ---- windows and filters ----
@@ -177,7 +217,7 @@ struct OList {
     }
     template <class T, class F>
     static List<T> SubListByFun(const List<T>& list, F ac) {
-        return Filter(list.Items(), ac);
+        return Filter(list, ac);
     }
     template <class T, class F>
     static List<T> SubListByFun(const std::vector<T>& list, F ac) {
@@ -192,7 +232,7 @@ struct OList {
         List<T2> result;
         auto& out = result.Items();
         out.reserve(list.size());
-        for (const auto& item : list.Items()) out.push_back(detail::Invoke(convertFn, item));
+        detail::ForEachCopy(list, [&](T& item) { out.push_back(detail::Invoke(convertFn, std::as_const(item))); });
         return result;
     }
     // `result` becomes a new list of the value-converted items, set only once every item has
@@ -210,27 +250,31 @@ struct OList {
     template <class K, class T, class F>
     static Dictionary<K, T> ListToDict(const List<T>& list, F getKey) {
         Dictionary<K, T> result;
-        for (const auto& item : list.Items()) result.Add(detail::Invoke(getKey, item), item);
+        detail::ForEachCopy(list, [&](T& item) {
+            K key = detail::Invoke(getKey, std::as_const(item));
+            result.Add(key, std::move(item));
+        });
         return result;
     }
     template <class K, class T, class O, class FK, class FV>
     static Dictionary<K, T> ListToDict(const List<O>& list, FK getKey, FV getValue) {
         Dictionary<K, T> result;
-        for (const auto& item : list.Items()) {
-            K key = detail::Invoke(getKey, item);
-            result.Add(key, detail::Invoke(getValue, item));
-        }
+        detail::ForEachCopy(list, [&](O& item) {
+            K key = detail::Invoke(getKey, std::as_const(item));
+            result.Add(key, detail::Invoke(getValue, std::as_const(item)));
+        });
         return result;
     }
 
     // ---- in place ----
 
-    // Removes repeated items, keeping the first of each in its place. A null item throws
+    // Removes repeated items (by the key equality, KeyEquality.h), keeping the first of each in
+    // its place. A null item throws
     // ArgumentNullError; the removals before it stay.
     template <class T>
     static void RemoveSame(List<T>& list) {
         auto& items = list.Items();
-        std::unordered_set<T> seen;
+        std::unordered_set<T, KeyHash<T>, KeyEqual<T>> seen;
         std::size_t write = 0;
         for (std::size_t read = 0; read < items.size(); ++read) {
             if (IsNullValue(items[read])) {
@@ -247,21 +291,27 @@ struct OList {
         items.resize(write);
     }
 
-    // Removes every item whose key `func(item)` repeats the key of an earlier kept item. `func`
-    // is called once for each removed item and twice for each kept one (the second key is the
-    // one recorded). A null key throws ArgumentNullError; the removals before it stay.
+    // Removes every item whose key `func(item)` repeats (by the key equality) the key of an
+    // earlier kept item. `func` is called once for each removed item and twice for each kept
+    // one (the second key is the one recorded). A null key throws ArgumentNullError; the
+    // removals before it stay.
     template <class T, class K, class F>
     static void Remove(List<T>& fs, F func) {
-        auto& items = fs.Items();
-        std::unordered_set<K> keys;
+        List<T> held = fs;  // the items stay alive whatever func does to the caller's handle
+        auto& items = held.Items();
+        std::unordered_set<K, KeyHash<K>, KeyEqual<K>> keys;
         for (std::size_t i = 0; i < items.size();) {
-            K key = detail::Invoke(func, items[i]);
+            const std::size_t count = items.size();
+            const T item = items[i];
+            K key = detail::Invoke(func, item);
+            if (items.size() != count) detail::ThrowCollectionChanged();
             detail::ThrowIfNullItem(key);
             if (keys.count(key)) {
                 items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
                 continue;
             }
-            K recorded = detail::Invoke(func, items[i]);
+            K recorded = detail::Invoke(func, item);
+            if (items.size() != count) detail::ThrowCollectionChanged();
             detail::ThrowIfNullItem(recorded);
             keys.insert(std::move(recorded));
             ++i;
@@ -275,23 +325,23 @@ struct OList {
     // first (a one-item list is probed twice), then the open interval between them is halved.
     template <class T, class F>
     static std::int32_t FindHalf(const List<T>& list, F condition) {
-        const auto& items = list.Items();
-        if (items.empty()) return -1;
-        if (detail::Invoke(condition, items[0]) == 0) return 0;
-        std::int32_t max = static_cast<std::int32_t>(items.size()) - 1;
-        if (detail::Invoke(condition, items[max]) == 0) return max;
+        const List<T> held = list;
+        if (held.empty()) return -1;
+        if (Probe(held, condition, 0) == 0) return 0;
+        std::int32_t max = held.Count() - 1;
+        if (Probe(held, condition, max) == 0) return max;
         std::int32_t min = 0;
-        GetHalf(list, condition, min, max);
+        GetHalf(held, condition, min, max);
         return min;
     }
 
     // The narrowing step of FindHalf over the open interval (min, max).
     template <class T, class F>
     static void GetHalf(const List<T>& list, F& condition, std::int32_t& min, std::int32_t& max) {
-        const auto& items = list.Items();
+        const List<T> held = list;
         while (max - min >= 2) {
             const std::int32_t mid = min + (max - min) / 2;
-            const auto sign = detail::Invoke(condition, items[mid]);
+            const auto sign = Probe(held, condition, mid);
             if (sign == 0) {
                 min = max = mid;
                 return;
@@ -303,6 +353,17 @@ struct OList {
     }
 
 private:
+    // condition(list[at]); InvalidOperationError when the condition changed the number of items.
+    template <class T, class F>
+    static auto Probe(const List<T>& list, F& condition, std::int32_t at) {
+        const auto& items = list.Items();
+        const std::size_t count = items.size();
+        if (at < 0 || static_cast<std::size_t>(at) >= count) detail::ThrowCollectionChanged();
+        auto sign = detail::Invoke(condition, items[static_cast<std::size_t>(at)]);
+        if (items.size() != count) detail::ThrowCollectionChanged();
+        return sign;
+    }
+
     template <class T, class AppendItem>
     static std::string Join(const List<T>& list, std::string_view c, AppendItem appendItem) {
         std::string out;
@@ -314,12 +375,13 @@ private:
         return out;
     }
 
-    template <class T, class F>
-    static List<T> Filter(const std::vector<T>& items, F& ac) {
+    template <class Items, class F>
+    static auto Filter(const Items& items, F& ac) {
+        using T = typename Items::value_type;
         List<T> result;
-        for (const auto& item : items) {
-            if (detail::Invoke(ac, item)) result.push_back(item);
-        }
+        detail::ForEachCopy(items, [&](T& item) {
+            if (detail::Invoke(ac, std::as_const(item))) result.push_back(std::move(item));
+        });
         return result;
     }
 };
