@@ -1,5 +1,6 @@
 #include "resources/NResEx.h"
 
+#include <stdexcept>
 #include <string_view>
 
 #include "engine/assets/Assets.h"
@@ -30,6 +31,7 @@ void NResEx::Rebind(const Ref<Engine::Material>& material) {
 }
 
 void NResEx::SetTemplateShader(Engine::Transform* t) {
+    if (!t) throw std::invalid_argument("NResEx::SetTemplateShader: the transform is null");
     Engine::GameObject* object = t->gameObject();
     if (auto renderer = object->GetComponent<Engine::Renderer>()) {
         for (const auto& material : renderer->sharedMaterials) Rebind(material);
@@ -52,6 +54,7 @@ void NResEx::SetChildMeshs(Engine::Transform* parent, std::vector<Ref<Engine::Ga
 }
 
 std::vector<Ref<Engine::GameObject>> NResEx::CombineStaticMeshs(Engine::Transform* parent) {
+    if (!parent) throw std::invalid_argument("NResEx::CombineStaticMeshs: the parent is null");
     std::vector<Ref<Engine::GameObject>> list;
     for (std::size_t i = 0; i < parent->childCount(); ++i) SetChildMeshs(parent->GetChild(i), list);
     return list;

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,15 @@ TEST_F(NResExTest, AnAnimatorWhoseControllerWasDestroyedCountsAsStatic) {
     a->AddComponent<Engine::Animator>()->runtimeAnimatorController = controller;
     Engine::DestroyImmediate(controller);
     EXPECT_THAT(Names(NResEx::CombineStaticMeshs(root->transform())), testing::ElementsAre("A"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NResExTest, ANullTreeIsMisuseAndThrowsInvalidArgument) {
+    EXPECT_THROW(NResEx::SetTemplateShader(nullptr), std::invalid_argument);
+    EXPECT_THROW(NResEx::CombineStaticMeshs(nullptr), std::invalid_argument);
 }
 
 }  // namespace

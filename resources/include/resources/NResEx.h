@@ -34,9 +34,11 @@ struct NResEx {
 
     // Re-binds the shaders of `t`'s object and of every object below it, `t` first, then its
     // children in order. Shared materials are changed in place: every user of one sees it.
+    // A null `t` is misuse: std::invalid_argument.
     static void SetTemplateShader(Engine::Transform* t);
 
     // Marks and lists the static objects of every child subtree of `parent` (not `parent`).
+    // A null `parent` is misuse: std::invalid_argument.
     static std::vector<Engine::Ref<Engine::GameObject>> CombineStaticMeshs(Engine::Transform* parent);
 
 private:
