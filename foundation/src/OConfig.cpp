@@ -60,6 +60,14 @@ std::uint8_t ClampedByte(std::string_view text) {
 }  // namespace
 }  // namespace detail
 
+OConfig::OConfig(const OConfig& other)
+    : Path(other.Path), dictConfig(other.dictConfig.Copy()), _r(other._r), _p(other._p) {}
+
+OConfig& OConfig::operator=(const OConfig& other) {
+    if (this != &other) *this = OConfig(other);
+    return *this;
+}
+
 OConfig OConfig::Get(const std::string& row, const std::string& pro) {
     OConfig config;
     config._r = row;
@@ -101,6 +109,11 @@ void OConfig::LoadByData(std::string_view data, const std::string& row, const st
 void OConfig::Save(const std::string& path, bool hasSpace) {
     Path = path;
     Save(hasSpace);
+}
+
+void OConfig::Save(const char* path, bool hasSpace) {
+    if (!path) throw ArgumentError("OConfig.Save: the path is null");
+    Save(std::string(path), hasSpace);
 }
 
 void OConfig::Save(bool hasSpace) {

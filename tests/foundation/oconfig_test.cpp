@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "TestSupport.h"
@@ -258,4 +259,56 @@ TEST(OConfig, FilesInAnyDetectedEncodingLoad) {
     EXPECT_EQ(config.GetString("名字"), "弓箭手");
     WriteFile(dir / "cut.txt", "a:\xE6\xB1");  // ends inside a character: not UTF-8, read as the default
     EXPECT_EQ(OConfig::Create(dir / "cut.txt").Count(), 1);
+}
+
+TEST(OConfig, SavingToATextPathWritesAndBindsThatPathWhateverStringTypeCarriesIt) {
+    TempDir dir;
+    const fs::path before = fs::current_path();
+    struct Restore {
+        fs::path path;
+        ~Restore() { fs::current_path(path); }
+    } restore{before};
+    fs::current_path(dir.path());
+    const std::string owned = "c_str.cfg";
+    const struct {
+        const char* name;
+        std::function<void(OConfig&)> save;
+    } cases[] = {
+        {"literal.cfg", [](OConfig& c) { c.Save("literal.cfg"); }},
+        {"literal-spaced.cfg", [](OConfig& c) { c.Save("literal-spaced.cfg", true); }},
+        {"c_str.cfg", [&](OConfig& c) { c.Save(owned.c_str()); }},
+        {"view.cfg", [](OConfig& c) { c.Save(std::string_view("view.cfg")); }},
+        {"string.cfg", [](OConfig& c) { c.Save(std::string("string.cfg")); }},
+        {"path.cfg", [](OConfig& c) { c.Save(fs::path("path.cfg")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile("bound.cfg", "old:1");
+        auto config = OConfig::CreateByData("k:v");
+        config.Path = "bound.cfg";
+        c.save(config);
+        EXPECT_EQ(config.Path, c.name);
+        EXPECT_EQ(ReadFile(c.name), std::string("\xEF\xBB\xBF") + (std::string_view(c.name).find("spaced") != std::string_view::npos ? "k : v" : "k:v"));
+        EXPECT_EQ(ReadFile("bound.cfg"), "old:1");
+    }
+    OConfig config;
+    EXPECT_THROW(config.Save(static_cast<const char*>(nullptr)), Tarvex::ArgumentError);
+}
+
+TEST(OConfig, ACopyIsASeparateStoreWithItsOwnEntriesPathAndSeparators) {
+    auto config = OConfig::Get("\n", "=");
+    config.LoadByData("a=1\nb=2");
+    config.Path = "settings.cfg";
+    OConfig backup = config;
+    config.Clear();
+    config.Set("c", "3");
+    EXPECT_EQ(backup.Text(), "a=1\nb=2");
+    EXPECT_EQ(backup.Path, "settings.cfg");
+    OConfig assigned;
+    assigned = backup;
+    backup.Set("a", "9");
+    EXPECT_EQ(assigned.Text(), "a=1\nb=2");
+    OConfig moved = std::move(assigned);
+    EXPECT_EQ(moved.Text(), "a=1\nb=2");
+    EXPECT_EQ(config.Text(), "c=3");
 }

@@ -47,6 +47,12 @@ namespace Tarvex::Collections {
 class OConfig {
 public:
     OConfig() = default;
+    // A copy is a store of its own: its entries, Path and separators are copied, and later
+    // changes of either store leave the other as it is.
+    OConfig(const OConfig& other);
+    OConfig& operator=(const OConfig& other);
+    OConfig(OConfig&&) noexcept = default;
+    OConfig& operator=(OConfig&&) noexcept = default;
 
     // An empty store with these separators; nothing is read.
     static OConfig Get(const std::string& row, const std::string& pro);
@@ -59,7 +65,11 @@ public:
     void LoadByData(std::string_view data) { LoadByData(data, _r, _p); }
     // Takes the separators, then replaces every entry by the reading of data.
     void LoadByData(std::string_view data, const std::string& row, const std::string& pro);
+    // Binds Path to `path`, then saves to it. A path of any string type takes these forms (a
+    // literal or c_str() would otherwise pick Save(bool)); a null pointer is an ArgumentError.
     void Save(const std::string& path, bool hasSpace = false);
+    void Save(std::string_view path, bool hasSpace = false) { Save(std::string(path), hasSpace); }
+    void Save(const char* path, bool hasSpace = false);
     // Saves to Path; an unbound Path is an ArgumentError.
     void Save(bool hasSpace = false);
 
