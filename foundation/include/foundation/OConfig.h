@@ -17,7 +17,8 @@
 // is the first piece trimmed of white space, the value the rest of the row after the
 // separator that follows that piece, trimmed (so a value may hold the separator). A key that appears twice fails the read with
 // DuplicateKeyError and leaves the store as it was. A missing file, or an empty path, is no
-// error: the entries stay as they were.
+// error: the entries stay as they were. A path that names no regular file (a named pipe, a
+// device) fails the read with IOError, as OTextFile's reads do.
 //
 // Saving writes UTF-8 with its byte-order mark to a temporary file in the same folder and
 // renames it over the old one, so a crash never leaves a half-written configuration.
