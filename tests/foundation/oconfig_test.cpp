@@ -1,8 +1,16 @@
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
 
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "foundation/Culture.h"
@@ -311,4 +319,154 @@ TEST(OConfig, ACopyIsASeparateStoreWithItsOwnEntriesPathAndSeparators) {
     OConfig moved = std::move(assigned);
     EXPECT_EQ(moved.Text(), "a=1\nb=2");
     EXPECT_EQ(config.Text(), "c=3");
+}
+
+namespace {
+
+fs::perms PermissionsOf(const fs::path& path) { return fs::status(path).permissions(); }
+
+std::vector<std::string> NamesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Runs `body` in a child process and gives its wait status.
+int InChild(const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(body());
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return status;
+}
+
+// Lets the child write no file past `bytes`; a larger write ends it with SIGXFSZ unless the
+// signal is ignored, when the write fails instead.
+void LimitFileSize(rlim_t bytes, bool ignoreSignal) {
+    const rlimit none{0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+    const rlimit limit{bytes, bytes};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::signal(SIGXFSZ, ignoreSignal ? SIG_IGN : SIG_DFL);
+}
+
+}  // namespace
+
+TEST(OConfig, SaveRefusesAReadOnlyFileAndLeavesItAsItWas) {
+    TempDir dir;
+    const fs::path file = dir / "locked.cfg";
+    WriteFile(file, "old:1");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    auto config = OConfig::CreateByData("new:2");
+    EXPECT_THROW(config.Save(file.string()), Tarvex::IOError);
+    EXPECT_EQ(ReadFile(file), "old:1");
+    EXPECT_EQ(PermissionsOf(file), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"locked.cfg"});
+}
+
+TEST(OConfig, SaveReplacesTheFileKeepingItsModeAndWritesThroughLinks) {
+    TempDir dir;
+    fs::create_directories(dir / "real");
+    const struct {
+        const char* name;
+        fs::perms mode;
+    } modes[] = {
+        {"private.cfg", fs::perms::owner_read | fs::perms::owner_write},
+        {"group.cfg", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read},
+        {"open.cfg", fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all},
+    };
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.name);
+        WriteFile(dir / m.name, "old:1");
+        fs::permissions(dir / m.name, m.mode);
+        OConfig::CreateByData("new:2").Save(dir / m.name);
+        EXPECT_EQ(ReadFile(dir / m.name), "\xEF\xBB\xBF" "new:2");
+        EXPECT_EQ(PermissionsOf(dir / m.name), m.mode);
+    }
+
+    // A relative link, a chain of two links, and a link whose file is not there yet.
+    WriteFile(dir / "real/target.cfg", "old:1");
+    fs::permissions(dir / "real/target.cfg", fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("real/target.cfg", dir / "link.cfg");
+    fs::create_symlink(dir / "link.cfg", dir / "chain.cfg");
+    fs::create_symlink("real/later.cfg", dir / "dangling.cfg");
+    const struct {
+        const char* link;
+        const char* file;
+    } links[] = {{"link.cfg", "real/target.cfg"}, {"chain.cfg", "real/target.cfg"}, {"dangling.cfg", "real/later.cfg"}};
+    for (const auto& l : links) {
+        SCOPED_TRACE(l.link);
+        auto config = OConfig::CreateByData(std::string("via:") + l.link);
+        config.Save(dir / l.link);
+        EXPECT_TRUE(fs::is_symlink(dir / l.link));
+        EXPECT_EQ(ReadFile(dir / l.file), std::string("\xEF\xBB\xBF" "via:") + l.link);
+        EXPECT_EQ(config.Path, dir / l.link);
+    }
+    EXPECT_EQ(PermissionsOf(dir / "real/target.cfg"), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(NamesIn(dir / "real"), (std::vector<std::string>{"later.cfg", "target.cfg"}));
+}
+
+TEST(OConfig, SaveTakesTheLongestFileNameTheSystemAllows) {
+    TempDir dir;
+    for (const std::size_t length : {200u, 245u, 250u, 255u}) {
+        SCOPED_TRACE(length);
+        const std::string name = std::string(length - 4, 'n') + ".cfg";
+        OConfig::CreateByData("k:v").Save(dir / name);
+        EXPECT_EQ(ReadFile(dir / name), "\xEF\xBB\xBF" "k:v");
+        fs::remove(dir / name);
+    }
+    EXPECT_TRUE(NamesIn(dir.path()).empty());
+}
+
+TEST(OConfig, AFailedSaveRemovesItsTemporaryFileAndKeepsTheOldOne) {
+    TempDir dir;
+    const fs::path file = dir / "big.cfg";
+    WriteFile(file, "old:1");
+    const int status = InChild([&] {
+        LimitFileSize(1000, true);
+        auto config = OConfig::CreateByData("k:" + std::string(10000, 'v'));
+        try {
+            config.Save(file.string());
+        } catch (const Tarvex::IOError&) {
+            return 0;
+        }
+        return 1;
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadFile(file), "old:1");
+    EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"big.cfg"});
+}
+
+TEST(OConfig, ALaterSaveRemovesWhatASaveKilledHalfWayLeftBehind) {
+    TempDir dir;
+    const fs::path file = dir / "big.cfg";
+    WriteFile(file, "old:1");
+    const int status = InChild([&] {
+        LimitFileSize(1000, false);
+        OConfig::CreateByData("k:" + std::string(10000, 'v')).Save(file.string());
+        return 0;
+    });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(WTERMSIG(status), SIGXFSZ);
+    EXPECT_EQ(ReadFile(file), "old:1");
+    EXPECT_EQ(NamesIn(dir.path()).size(), 2u);  // the file and the killed save's temporary file
+
+    OConfig::CreateByData("k:v").Save(file.string());
+    EXPECT_EQ(ReadFile(file), "\xEF\xBB\xBF" "k:v");
+    EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"big.cfg"});
+}
+
+TEST(OConfig, SavesOfTwoFilesInOneFolderLeaveJustTheTwoFiles) {
+    TempDir dir;
+    // Two stores saved in turn into one folder never disturb each other's files.
+    auto a = OConfig::CreateByData("a:1");
+    auto b = OConfig::CreateByData("b:2");
+    for (int round = 0; round < 3; ++round) {
+        a.Save(dir / "a.cfg");
+        b.Save(dir / "b.cfg");
+    }
+    EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"a.cfg", "b.cfg"}));
+    EXPECT_EQ(ReadFile(dir / "a.cfg"), "\xEF\xBB\xBF" "a:1");
 }

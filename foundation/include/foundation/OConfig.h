@@ -21,7 +21,13 @@
 // device) fails the read with IOError, as OTextFile's reads do.
 //
 // Saving writes UTF-8 with its byte-order mark to a temporary file in the same folder and
-// renames it over the old one, so a crash never leaves a half-written configuration.
+// renames it over the old one, so a crash never leaves a half-written configuration. The file
+// that Path names is the one replaced: a symbolic link is written through to its file and
+// stays a link, the file keeps its permission bits, and a read-only file (no write bit) or
+// one the process may not write fails the save with the IOError that writing it gives and
+// stays as it was. The temporary file has a short name of its own, so every valid file name
+// can be saved; it is created exclusively, removed when the save fails, and one left by a
+// save that was killed is removed by a later save of the same file.
 //
 // One thread at a time per store.
 
