@@ -89,7 +89,8 @@ public:
         if (S_ISDIR(_status.st_mode)) ThrowErrno("cannot read the file", path, EISDIR);
         if (!S_ISREG(_status.st_mode)) throw IOError("cannot read the file " + path.string() + ": not a regular file");
         const int flags = ::fcntl(_fd.get(), F_GETFL);
-        if (flags < 0 || ::fcntl(_fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) ThrowErrno("cannot read the file", path);
+        if (flags < 0 || ::fcntl(_fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+            ThrowErrno("cannot read the file", path);
     }
     int get() const { return _fd.get(); }
     // The file's status when it was opened.

@@ -117,7 +117,8 @@ void OConfig::Save(bool hasSpace) {
     const IO::OFile file(Path);  // refuses an unbound path
     file.CreateDir();
     const IO::TextEncoding encoding = IO::TextEncoding::UTF8();
-    IO::detail::ReplaceFile(Path, std::string(encoding.Preamble()) + encoding.Encode(TextOf(hasSpace ? " " + _p + " " : _p)));
+    IO::detail::ReplaceFile(Path,
+                            std::string(encoding.Preamble()) + encoding.Encode(TextOf(hasSpace ? " " + _p + " " : _p)));
 }
 
 std::string OConfig::TextOf(std::string_view separator) const { return ODict::DictToString(dictConfig, separator, _r); }

@@ -296,7 +296,8 @@ TEST(OConfig, SavingToATextPathWritesAndBindsThatPathWhateverStringTypeCarriesIt
         config.Path = "bound.cfg";
         c.save(config);
         EXPECT_EQ(config.Path, c.name);
-        EXPECT_EQ(ReadFile(c.name), std::string("\xEF\xBB\xBF") + (std::string_view(c.name).find("spaced") != std::string_view::npos ? "k : v" : "k:v"));
+        const bool spaced = std::string_view(c.name).find("spaced") != std::string_view::npos;
+        EXPECT_EQ(ReadFile(c.name), std::string("\xEF\xBB\xBF") + (spaced ? "k : v" : "k:v"));
         EXPECT_EQ(ReadFile("bound.cfg"), "old:1");
     }
     OConfig config;
@@ -322,6 +323,8 @@ TEST(OConfig, ACopyIsASeparateStoreWithItsOwnEntriesPathAndSeparators) {
 }
 
 namespace {
+
+const std::string kBom = "\xEF\xBB\xBF";
 
 fs::perms PermissionsOf(const fs::path& path) { return fs::status(path).permissions(); }
 
@@ -381,7 +384,7 @@ TEST(OConfig, SaveReplacesTheFileKeepingItsModeAndWritesThroughLinks) {
         WriteFile(dir / m.name, "old:1");
         fs::permissions(dir / m.name, m.mode);
         OConfig::CreateByData("new:2").Save(dir / m.name);
-        EXPECT_EQ(ReadFile(dir / m.name), "\xEF\xBB\xBF" "new:2");
+        EXPECT_EQ(ReadFile(dir / m.name), kBom + "new:2");
         EXPECT_EQ(PermissionsOf(dir / m.name), m.mode);
     }
 
@@ -400,7 +403,7 @@ TEST(OConfig, SaveReplacesTheFileKeepingItsModeAndWritesThroughLinks) {
         auto config = OConfig::CreateByData(std::string("via:") + l.link);
         config.Save(dir / l.link);
         EXPECT_TRUE(fs::is_symlink(dir / l.link));
-        EXPECT_EQ(ReadFile(dir / l.file), std::string("\xEF\xBB\xBF" "via:") + l.link);
+        EXPECT_EQ(ReadFile(dir / l.file), kBom + "via:" + l.link);
         EXPECT_EQ(config.Path, dir / l.link);
     }
     EXPECT_EQ(PermissionsOf(dir / "real/target.cfg"), fs::perms::owner_read | fs::perms::owner_write);
@@ -413,7 +416,7 @@ TEST(OConfig, SaveTakesTheLongestFileNameTheSystemAllows) {
         SCOPED_TRACE(length);
         const std::string name = std::string(length - 4, 'n') + ".cfg";
         OConfig::CreateByData("k:v").Save(dir / name);
-        EXPECT_EQ(ReadFile(dir / name), "\xEF\xBB\xBF" "k:v");
+        EXPECT_EQ(ReadFile(dir / name), kBom + "k:v");
         fs::remove(dir / name);
     }
     EXPECT_TRUE(NamesIn(dir.path()).empty());
@@ -454,7 +457,7 @@ TEST(OConfig, ALaterSaveRemovesWhatASaveKilledHalfWayLeftBehind) {
     EXPECT_EQ(NamesIn(dir.path()).size(), 2u);  // the file and the killed save's temporary file
 
     OConfig::CreateByData("k:v").Save(file.string());
-    EXPECT_EQ(ReadFile(file), "\xEF\xBB\xBF" "k:v");
+    EXPECT_EQ(ReadFile(file), kBom + "k:v");
     EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"big.cfg"});
 }
 
@@ -468,5 +471,5 @@ TEST(OConfig, SavesOfTwoFilesInOneFolderLeaveJustTheTwoFiles) {
         b.Save(dir / "b.cfg");
     }
     EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"a.cfg", "b.cfg"}));
-    EXPECT_EQ(ReadFile(dir / "a.cfg"), "\xEF\xBB\xBF" "a:1");
+    EXPECT_EQ(ReadFile(dir / "a.cfg"), kBom + "a:1");
 }
