@@ -11,6 +11,7 @@ namespace QX {
 using Engine::Ref;
 
 Ref<Engine::Shader> NResEx::GetCheckShader(const Ref<Engine::Shader>& s) {
+    if (!s) throw std::invalid_argument("NResEx::GetCheckShader: the shader is absent");
     const std::string& key = s->name();
     auto it = _shaders.find(key);
     // An entry whose shader has been destroyed since (a bundle's own shader, unloaded with its
@@ -27,7 +28,8 @@ Ref<Engine::Shader> NResEx::GetCheckShader(const Ref<Engine::Shader>& s) {
 }
 
 void NResEx::Rebind(const Ref<Engine::Material>& material) {
-    if (material) material->SetShader(GetCheckShader(material->shader()));
+    // A material whose shader is gone (a bundle's, unloaded with it) has no name to look up.
+    if (material && material->shader()) material->SetShader(GetCheckShader(material->shader()));
 }
 
 void NResEx::SetTemplateShader(Engine::Transform* t) {

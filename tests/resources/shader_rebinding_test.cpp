@@ -172,9 +172,22 @@ TEST_F(NResExTest, AnAnimatorWhoseControllerWasDestroyedCountsAsStatic) {
 
 namespace {
 
-TEST_F(NResExTest, ANullTreeIsMisuseAndThrowsInvalidArgument) {
+TEST_F(NResExTest, ANullTreeOrShaderIsMisuseAndThrowsInvalidArgument) {
     EXPECT_THROW(NResEx::SetTemplateShader(nullptr), std::invalid_argument);
     EXPECT_THROW(NResEx::CombineStaticMeshs(nullptr), std::invalid_argument);
+    EXPECT_THROW(NResEx::GetCheckShader(Ref<Shader>()), std::invalid_argument);
+}
+
+TEST_F(NResExTest, AMaterialWhoseShaderWasDestroyedIsLeftAsItIs) {
+    AppShader("Gone");
+    auto bundleShader = Shader::Create("SysEx/Gone");
+    auto material = Material::Create(bundleShader, "orphan");
+    auto root = GameObject::Create("root");
+    root->AddComponent<Engine::MeshRenderer>()->sharedMaterials = {material};
+    Engine::DestroyImmediate(bundleShader);
+
+    NResEx::SetTemplateShader(root->transform());
+    EXPECT_FALSE(material->shader());
 }
 
 }  // namespace
