@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -472,4 +474,41 @@ TEST(OConfig, SavesOfTwoFilesInOneFolderLeaveJustTheTwoFiles) {
     }
     EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"a.cfg", "b.cfg"}));
     EXPECT_EQ(ReadFile(dir / "a.cfg"), kBom + "a:1");
+}
+
+TEST(OConfig, CleaningUpLeavesALockedTemporaryFileAndALinkPlantedUnderSuchANameAlone) {
+    TempDir dir;
+    const fs::path file = dir / "big.cfg";
+    WriteFile(file, "old:1");
+    const int status = InChild([&] {
+        LimitFileSize(1000, false);
+        OConfig::CreateByData("k:" + std::string(10000, 'v')).Save(file.string());
+        return 0;
+    });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::string leftover;
+    for (const std::string& name : NamesIn(dir.path()))
+        if (name != "big.cfg") leftover = name;
+    ASSERT_FALSE(leftover.empty());
+
+    // A live save holds its temporary file locked: a save meanwhile must not take it away.
+    const int held = ::open((dir.path() / leftover).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    // A link under a name of the same form must not lead the clean-up to the file it names.
+    WriteFile(dir / "victim.txt", "keep me");
+    const std::string planted = leftover.substr(0, leftover.size() - 16) + "plantedlink0.tmp";
+    ASSERT_NE(planted, leftover);
+    fs::create_symlink(dir / "victim.txt", dir.path() / planted);
+
+    OConfig::CreateByData("k:v").Save(file.string());
+    EXPECT_EQ(ReadFile(file), kBom + "k:v");
+    EXPECT_TRUE(fs::exists(dir.path() / leftover));
+    EXPECT_TRUE(fs::is_symlink(dir.path() / planted));
+    EXPECT_EQ(ReadFile(dir / "victim.txt"), "keep me");
+
+    ::close(held);  // the save it stood for is over: the next save cleans it up
+    OConfig::CreateByData("k:w").Save(file.string());
+    EXPECT_FALSE(fs::exists(dir.path() / leftover));
+    EXPECT_EQ(ReadFile(file), kBom + "k:w");
 }
