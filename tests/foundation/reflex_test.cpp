@@ -358,12 +358,12 @@ TEST_F(OReflexTest, AClassWhoseBaseChainRunsThroughAnUnloadedModuleLeavesWithIt)
     ASSERT_TRUE(unit && heavy);
     EXPECT_EQ(heavy->BaseType(), unit);
     EXPECT_EQ(OReflex::GetType("libExt.so", "Ext.Heavier", "")->BaseType(), heavy);
-    EXPECT_EQ(OReflex::GetType("libExt.so", "Ext.Heavy", "Part"), OReflex::GetType("libExt.so", "Ext.Heavy+Part", ""));
+    EXPECT_EQ(OReflex::GetType("libExt.so", "Ext.Heavy", "Wheel"), OReflex::GetType("libExt.so", "Ext.Heavy+Wheel", ""));
 
     ASSERT_EQ(dlclose(bar), 0);
     ASSERT_FALSE(StillLoaded("bar/libBar.so"));
     EXPECT_FALSE(OReflex::GetType("libBar.so", "Bar.Unit", ""));
-    for (const char* gone : {"Ext.Heavy", "Ext.Heavy+Part", "Ext.Heavier"})
+    for (const char* gone : {"Ext.Heavy", "Ext.Heavy+Wheel", "Ext.Heavier"})
         EXPECT_FALSE(OReflex::GetType("libExt.so", gone, "")) << gone;
     EXPECT_EQ(OReflex::RunStaticMethod_Adv<std::string>("libExt.so", "Ext.Light", "Name", {}), "light");
     ASSERT_EQ(dlclose(ext), 0);

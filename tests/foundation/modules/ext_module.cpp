@@ -9,7 +9,7 @@
 namespace Ext {
 
 struct Heavy : Bar::Unit {
-    struct Part {};
+    struct Wheel {};
     int Weight() const { return 40; }
 };
 struct Heavier : Heavy {};
@@ -22,7 +22,7 @@ struct Light {
 TARVEX_MODULE_CLASSES {
     using namespace Tarvex::Help;
     Register<Ext::Heavy>("Ext.Heavy").Base<Bar::Unit>().Constructor<>().Method("Weight", &Ext::Heavy::Weight);
-    Register<Ext::Heavy::Part>("Ext.Heavy+Part").Constructor<>();
+    Register<Ext::Heavy::Wheel>("Ext.Heavy+Wheel").Constructor<>();
     Register<Ext::Light>("Ext.Light").Constructor<>().Method("Name", &Ext::Light::Name);
 }
 
