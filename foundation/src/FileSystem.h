@@ -79,6 +79,28 @@ private:
     int _fd;
 };
 
+// Opens a file for reading its contents: without blocking on the open (a named pipe without a
+// writer would hold it for ever), and only a regular file, as a folder, a pipe or a device such
+// as /dev/zero has no end that a whole-file read could reach. Anything else is an IOError.
+class ReadFd {
+public:
+    ReadFd(const std::filesystem::path& path, const char* what) : _fd(path, O_RDONLY | O_NONBLOCK, what) {
+        if (::fstat(_fd.get(), &_status) != 0) ThrowErrno("cannot read the file", path);
+        if (S_ISDIR(_status.st_mode)) ThrowErrno("cannot read the file", path, EISDIR);
+        if (!S_ISREG(_status.st_mode)) throw IOError("cannot read the file " + path.string() + ": not a regular file");
+        const int flags = ::fcntl(_fd.get(), F_GETFL);
+        if (flags < 0 || ::fcntl(_fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+            ThrowErrno("cannot read the file", path);
+    }
+    int get() const { return _fd.get(); }
+    // The file's status when it was opened.
+    const struct stat& status() const { return _status; }
+
+private:
+    Fd _fd;
+    struct stat _status {};
+};
+
 // Up to `size` bytes from the descriptor into buffer at `offset`; the count read (less at the
 // end of the file).
 inline std::size_t ReadSome(int fd, char* buffer, std::size_t size, const std::filesystem::path& path) {
@@ -95,14 +117,11 @@ inline std::size_t ReadSome(int fd, char* buffer, std::size_t size, const std::f
     return done;
 }
 
-// The whole file (a std::string or a vector of bytes), read only.
+// The whole regular file (a std::string or a vector of bytes), read only.
 template <class Buffer>
 Buffer ReadAll(const std::filesystem::path& path) {
-    Fd fd(path, O_RDONLY, "cannot open the file for reading");
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) ThrowErrno("cannot read the file", path);
-    if (S_ISDIR(st.st_mode)) ThrowErrno("cannot read the file", path, EISDIR);
-    Buffer buffer(static_cast<std::size_t>(st.st_size), 0);
+    ReadFd fd(path, "cannot open the file for reading");
+    Buffer buffer(static_cast<std::size_t>(fd.status().st_size), 0);
     const std::size_t used = ReadSome(fd.get(), reinterpret_cast<char*>(buffer.data()), buffer.size(), path);
     if (used < buffer.size()) {
         buffer.resize(used);

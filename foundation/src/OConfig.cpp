@@ -1,12 +1,9 @@
 #include "foundation/OConfig.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 
-#include "FileSystem.h"
+#include "ReplaceFile.h"
 #include "foundation/NumberText.h"
 #include "foundation/ODict.h"
 #include "foundation/OFile.h"
@@ -60,6 +57,14 @@ std::uint8_t ClampedByte(std::string_view text) {
 }  // namespace
 }  // namespace detail
 
+OConfig::OConfig(const OConfig& other)
+    : Path(other.Path), dictConfig(other.dictConfig.Copy()), _r(other._r), _p(other._p) {}
+
+OConfig& OConfig::operator=(const OConfig& other) {
+    if (this != &other) *this = OConfig(other);
+    return *this;
+}
+
 OConfig OConfig::Get(const std::string& row, const std::string& pro) {
     OConfig config;
     config._r = row;
@@ -103,19 +108,17 @@ void OConfig::Save(const std::string& path, bool hasSpace) {
     Save(hasSpace);
 }
 
+void OConfig::Save(const char* path, bool hasSpace) {
+    if (!path) throw ArgumentError("OConfig.Save: the path is null");
+    Save(std::string(path), hasSpace);
+}
+
 void OConfig::Save(bool hasSpace) {
     const IO::OFile file(Path);  // refuses an unbound path
     file.CreateDir();
-    static std::atomic<unsigned> counter{0};
-    const std::string temp = Path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    try {
-        IO::OTextFile::Write(temp, TextOf(hasSpace ? " " + _p + " " : _p));
-        IO::detail::Guard([&] { std::filesystem::rename(temp, Path); });
-    } catch (...) {
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
-        throw;
-    }
+    const IO::TextEncoding encoding = IO::TextEncoding::UTF8();
+    IO::detail::ReplaceFile(Path,
+                            std::string(encoding.Preamble()) + encoding.Encode(TextOf(hasSpace ? " " + _p + " " : _p)));
 }
 
 std::string OConfig::TextOf(std::string_view separator) const { return ODict::DictToString(dictConfig, separator, _r); }

@@ -186,7 +186,7 @@ std::string OFile::MD5Hash() const {
     try {
         std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
         if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1) throw IOError("OpenSSL has no MD5");
-        detail::Fd fd(_file, O_RDONLY, "cannot open the file for reading");
+        detail::ReadFd fd(_file, "cannot open the file for reading");
         std::unique_ptr<char[]> buffer(new char[1 << 16]);
         while (const std::size_t n = detail::ReadSome(fd.get(), buffer.get(), 1 << 16, _file)) {
             EVP_DigestUpdate(ctx.get(), buffer.get(), n);

@@ -20,7 +20,7 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
     bool inArgument = false, quoted = false;
     for (std::size_t i = 0; i < commandLine.size();) {
         const char c = commandLine[i];
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+        if (c == ' ' || c == '\t') {  // line breaks are argument text, as on Windows
             if (quoted) {
                 current.push_back(c);
             } else if (inArgument) {

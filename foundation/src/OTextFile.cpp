@@ -89,10 +89,8 @@ bool OTextFile::IsUTF8Bytes(std::string_view data) {
 TextEncoding OTextFile::GetEncodingType(const std::string& path) {
     const OFile file(path);
     if (!file.Exists()) return TextEncoding::UTF8();
-    detail::Fd fd(path, O_RDONLY, "cannot open the file for reading");
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) detail::ThrowErrno("cannot read the file", path);
-    const auto length = static_cast<std::uint64_t>(st.st_size);
+    detail::ReadFd fd(path, "cannot open the file for reading");
+    const auto length = static_cast<std::uint64_t>(fd.status().st_size);
     return detail::Detect(length < detail::kLargest ? length : 0, [&](char* buffer, std::size_t size) {
         return detail::ReadSome(fd.get(), buffer, size, path);
     });

@@ -7,6 +7,9 @@
 #include <climits>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
+
+#include "engine/services/Log.h"
 
 namespace Tarvex::Help {
 
@@ -17,6 +20,7 @@ namespace {
 // The classes of one module block.
 struct Block {
     const void* marker = nullptr;
+    ModuleInfo home;  // the module that holds the block, as it was when the block was published
     std::vector<std::unique_ptr<ClassInfo>> classes;
     std::unordered_map<std::string_view, const ClassInfo*> byName;  // keys view the full names
 
@@ -26,9 +30,16 @@ struct Block {
     }
 };
 
+// A block that failed, with the block's marker (its failure leaves when its module does).
+struct Failure {
+    const void* marker = nullptr;
+    RegistrationFailure failure;
+};
+
 struct Registry {
-    std::mutex lock;                            // guards `blocks`
+    std::mutex lock;                             // guards `blocks` and `failures`
     std::vector<std::unique_ptr<Block>> blocks;  // published, in registration order
+    std::vector<Failure> failures;               // of the modules still loaded, oldest first
 };
 
 Registry& TheRegistry() {
@@ -62,6 +73,13 @@ int CollectModule(dl_phdr_info* info, std::size_t, void* data) {
     return 0;
 }
 
+// The loaded module whose address ranges hold `address` (empty when none does).
+ModuleInfo ModuleOf(const void* address) {
+    for (auto& module : LoadedModules())
+        if (module.Contains(address)) return module;
+    return {};
+}
+
 }  // namespace
 
 class RegistryAccess {
@@ -90,6 +108,42 @@ public:
         if (outer) outer->_nested.push_back(added);
         return added;
     }
+
+    // Takes out of the published blocks every class whose base chain or declaring class runs
+    // through a class of `gone` (or through one taken out before it), and says which in `notes`.
+    static void DropDependants(Registry& registry, const std::vector<std::unique_ptr<Block>>& gone,
+                               std::vector<std::string>& notes) {
+        std::unordered_set<const ClassInfo*> leaving;
+        for (const auto& block : gone)
+            for (const auto& c : block->classes) leaving.insert(c.get());
+        // Marking first, with every name still in place, until no class joins any more.
+        std::unordered_map<const ClassInfo*, ClassInfo*> outerOf;
+        for (bool joined = true; joined;) {
+            joined = false;
+            for (const auto& block : registry.blocks) {
+                for (const auto& c : block->classes) {
+                    if (leaving.contains(c.get())) continue;
+                    auto* outer = const_cast<ClassInfo*>(block->Find(DeclaringName(c->_fullName)));
+                    if (!leaving.contains(c->_base) && !(outer && leaving.contains(outer))) continue;
+                    leaving.insert(c.get());
+                    if (outer) outerOf[c.get()] = outer;
+                    notes.push_back("the class '" + c->_fullName + "' of " + block->home.location +
+                                    " leaves the registry: its base chain or declaring class was in " +
+                                    gone.front()->home.location + ", which is unloaded");
+                    joined = true;
+                }
+            }
+        }
+        for (const auto& block : registry.blocks) {
+            std::erase_if(block->classes, [&](const std::unique_ptr<ClassInfo>& c) {
+                if (!leaving.contains(c.get())) return false;
+                block->byName.erase(c->_fullName);  // its key views the name about to go
+                if (auto outer = outerOf.find(c.get()); outer != outerOf.end())
+                    std::erase(outer->second->_nested, c.get());
+                return true;
+            });
+        }
+    }
 };
 
 void RegisterModuleBlock(const void* marker, void (*body)()) {
@@ -104,15 +158,59 @@ void RegisterModuleBlock(const void* marker, void (*body)()) {
     }
     block = std::move(pending.back());
     pending.pop_back();
+    block->home = ModuleOf(marker);
     Registry& registry = TheRegistry();
     std::lock_guard guard(registry.lock);
+    // A name is registered once per module, whichever of its blocks holds it.
+    for (const auto& other : registry.blocks) {
+        if (!other->home.Contains(marker)) continue;
+        for (const auto& c : block->classes)
+            if (other->Find(c->FullName()))
+                throw InvalidOperationError("the class '" + c->FullName() + "' is registered twice in " +
+                                            block->home.location);
+    }
     registry.blocks.push_back(std::move(block));
+}
+
+void PublishModuleBlock(const void* marker, void (*body)()) noexcept {
+    std::string reason;
+    try {
+        RegisterModuleBlock(marker, body);
+        return;
+    } catch (const std::exception& e) {
+        reason = e.what();
+    } catch (...) {
+        reason = "an error that is no std::exception";
+    }
+    try {
+        RegistrationFailure failure{ModuleOf(marker).location, std::move(reason)};
+        Engine::Log::Error("a block of classes of " + failure.module + " is not published: " + failure.reason);
+        Registry& registry = TheRegistry();
+        std::lock_guard guard(registry.lock);
+        registry.failures.push_back(Failure{marker, std::move(failure)});
+    } catch (...) {
+        // No memory left to report it: the block stays unpublished all the same.
+    }
 }
 
 void ForgetModuleBlock(const void* marker) {
     Registry& registry = TheRegistry();
-    std::lock_guard guard(registry.lock);
-    std::erase_if(registry.blocks, [marker](const auto& block) { return block->marker == marker; });
+    std::vector<std::unique_ptr<Block>> gone;
+    std::vector<std::string> notes;
+    {
+        std::lock_guard guard(registry.lock);
+        std::erase_if(registry.failures, [marker](const Failure& f) { return f.marker == marker; });
+        for (auto it = registry.blocks.begin(); it != registry.blocks.end();) {
+            if ((*it)->marker == marker) {
+                gone.push_back(std::move(*it));
+                it = registry.blocks.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (!gone.empty()) RegistryAccess::DropDependants(registry, gone, notes);
+    }
+    for (const std::string& note : notes) Engine::Log::Warning(note);
 }
 
 ClassInfo* AddClass(std::unique_ptr<ClassInfo> info) {
@@ -226,6 +324,14 @@ ModuleInfo ThisLibraryModule() {
     for (auto& module : LoadedModules())
         if (module.Contains(&detail::thisLibraryMarker)) return module;
     return {};
+}
+
+std::vector<RegistrationFailure> RegistrationFailures() {
+    detail::Registry& registry = detail::TheRegistry();
+    std::lock_guard guard(registry.lock);
+    std::vector<RegistrationFailure> failures;
+    for (const auto& f : registry.failures) failures.push_back(f.failure);
+    return failures;
 }
 
 const ClassInfo* FindClassInModule(const ModuleInfo& module, std::string_view fullName) {

@@ -1,5 +1,6 @@
 #include "resources/NResEx.h"
 
+#include <stdexcept>
 #include <string_view>
 
 #include "engine/assets/Assets.h"
@@ -10,6 +11,7 @@ namespace QX {
 using Engine::Ref;
 
 Ref<Engine::Shader> NResEx::GetCheckShader(const Ref<Engine::Shader>& s) {
+    if (!s) throw std::invalid_argument("NResEx::GetCheckShader: the shader is absent");
     const std::string& key = s->name();
     auto it = _shaders.find(key);
     // An entry whose shader has been destroyed since (a bundle's own shader, unloaded with its
@@ -26,10 +28,12 @@ Ref<Engine::Shader> NResEx::GetCheckShader(const Ref<Engine::Shader>& s) {
 }
 
 void NResEx::Rebind(const Ref<Engine::Material>& material) {
-    if (material) material->SetShader(GetCheckShader(material->shader()));
+    // A material whose shader is gone (a bundle's, unloaded with it) has no name to look up.
+    if (material && material->shader()) material->SetShader(GetCheckShader(material->shader()));
 }
 
 void NResEx::SetTemplateShader(Engine::Transform* t) {
+    if (!t) throw std::invalid_argument("NResEx::SetTemplateShader: the transform is null");
     Engine::GameObject* object = t->gameObject();
     if (auto renderer = object->GetComponent<Engine::Renderer>()) {
         for (const auto& material : renderer->sharedMaterials) Rebind(material);
@@ -52,6 +56,7 @@ void NResEx::SetChildMeshs(Engine::Transform* parent, std::vector<Ref<Engine::Ga
 }
 
 std::vector<Ref<Engine::GameObject>> NResEx::CombineStaticMeshs(Engine::Transform* parent) {
+    if (!parent) throw std::invalid_argument("NResEx::CombineStaticMeshs: the parent is null");
     std::vector<Ref<Engine::GameObject>> list;
     for (std::size_t i = 0; i < parent->childCount(); ++i) SetChildMeshs(parent->GetChild(i), list);
     return list;

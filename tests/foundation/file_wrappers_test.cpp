@@ -389,6 +389,24 @@ TEST(OProcess, CommandLinesSplitByTheWindowsRules) {
     }
 }
 
+TEST(OProcess, OnlySpaceAndTabSeparateArgumentsLineBreaksStayInside) {
+    const struct {
+        const char* line;
+        List args;
+    } cases[] = {
+        {"line1\nline2", {"line1\nline2"}},
+        {"a\r\nb c", {"a\r\nb", "c"}},
+        {"\n", {"\n"}},
+        {" \r ", {"\r"}},
+        {"a\vb\fc", {"a\vb\fc"}},
+        {"\"x\ny\" z", {"x\ny", "z"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(detail::SplitCommandLine(c.line), c.args);
+    }
+}
+
 TEST(OProcess, StartsTheProgramWithoutAShell) {
     TempDir dir;
     // A shell would run the second command; started directly, touch makes one file of that name.

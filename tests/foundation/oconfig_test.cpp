@@ -1,7 +1,18 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "foundation/Culture.h"
@@ -258,4 +269,246 @@ TEST(OConfig, FilesInAnyDetectedEncodingLoad) {
     EXPECT_EQ(config.GetString("名字"), "弓箭手");
     WriteFile(dir / "cut.txt", "a:\xE6\xB1");  // ends inside a character: not UTF-8, read as the default
     EXPECT_EQ(OConfig::Create(dir / "cut.txt").Count(), 1);
+}
+
+TEST(OConfig, SavingToATextPathWritesAndBindsThatPathWhateverStringTypeCarriesIt) {
+    TempDir dir;
+    const fs::path before = fs::current_path();
+    struct Restore {
+        fs::path path;
+        ~Restore() { fs::current_path(path); }
+    } restore{before};
+    fs::current_path(dir.path());
+    const std::string owned = "c_str.cfg";
+    const struct {
+        const char* name;
+        std::function<void(OConfig&)> save;
+    } cases[] = {
+        {"literal.cfg", [](OConfig& c) { c.Save("literal.cfg"); }},
+        {"literal-spaced.cfg", [](OConfig& c) { c.Save("literal-spaced.cfg", true); }},
+        {"c_str.cfg", [&](OConfig& c) { c.Save(owned.c_str()); }},
+        {"view.cfg", [](OConfig& c) { c.Save(std::string_view("view.cfg")); }},
+        {"string.cfg", [](OConfig& c) { c.Save(std::string("string.cfg")); }},
+        {"path.cfg", [](OConfig& c) { c.Save(fs::path("path.cfg")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile("bound.cfg", "old:1");
+        auto config = OConfig::CreateByData("k:v");
+        config.Path = "bound.cfg";
+        c.save(config);
+        EXPECT_EQ(config.Path, c.name);
+        const bool spaced = std::string_view(c.name).find("spaced") != std::string_view::npos;
+        EXPECT_EQ(ReadFile(c.name), std::string("\xEF\xBB\xBF") + (spaced ? "k : v" : "k:v"));
+        EXPECT_EQ(ReadFile("bound.cfg"), "old:1");
+    }
+    OConfig config;
+    EXPECT_THROW(config.Save(static_cast<const char*>(nullptr)), Tarvex::ArgumentError);
+}
+
+TEST(OConfig, ACopyIsASeparateStoreWithItsOwnEntriesPathAndSeparators) {
+    auto config = OConfig::Get("\n", "=");
+    config.LoadByData("a=1\nb=2");
+    config.Path = "settings.cfg";
+    OConfig backup = config;
+    config.Clear();
+    config.Set("c", "3");
+    EXPECT_EQ(backup.Text(), "a=1\nb=2");
+    EXPECT_EQ(backup.Path, "settings.cfg");
+    OConfig assigned;
+    assigned = backup;
+    backup.Set("a", "9");
+    EXPECT_EQ(assigned.Text(), "a=1\nb=2");
+    OConfig moved = std::move(assigned);
+    EXPECT_EQ(moved.Text(), "a=1\nb=2");
+    EXPECT_EQ(config.Text(), "c=3");
+}
+
+namespace {
+
+const std::string kBom = "\xEF\xBB\xBF";
+
+fs::perms PermissionsOf(const fs::path& path) { return fs::status(path).permissions(); }
+
+std::vector<std::string> NamesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Runs `body` in a child process and gives its wait status.
+int InChild(const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(body());
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return status;
+}
+
+// Lets the child write no file past `bytes`; a larger write ends it with SIGXFSZ unless the
+// signal is ignored, when the write fails instead.
+void LimitFileSize(rlim_t bytes, bool ignoreSignal) {
+    const rlimit none{0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+    const rlimit limit{bytes, bytes};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::signal(SIGXFSZ, ignoreSignal ? SIG_IGN : SIG_DFL);
+}
+
+}  // namespace
+
+TEST(OConfig, SaveRefusesAReadOnlyFileAndLeavesItAsItWas) {
+    TempDir dir;
+    const fs::path file = dir / "locked.cfg";
+    WriteFile(file, "old:1");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    auto config = OConfig::CreateByData("new:2");
+    EXPECT_THROW(config.Save(file.string()), Tarvex::IOError);
+    EXPECT_EQ(ReadFile(file), "old:1");
+    EXPECT_EQ(PermissionsOf(file), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"locked.cfg"});
+}
+
+TEST(OConfig, SaveReplacesTheFileKeepingItsModeAndWritesThroughLinks) {
+    TempDir dir;
+    fs::create_directories(dir / "real");
+    const struct {
+        const char* name;
+        fs::perms mode;
+    } modes[] = {
+        {"private.cfg", fs::perms::owner_read | fs::perms::owner_write},
+        {"group.cfg", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read},
+        {"open.cfg", fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all},
+    };
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.name);
+        WriteFile(dir / m.name, "old:1");
+        fs::permissions(dir / m.name, m.mode);
+        OConfig::CreateByData("new:2").Save(dir / m.name);
+        EXPECT_EQ(ReadFile(dir / m.name), kBom + "new:2");
+        EXPECT_EQ(PermissionsOf(dir / m.name), m.mode);
+    }
+
+    // A relative link, a chain of two links, and a link whose file is not there yet.
+    WriteFile(dir / "real/target.cfg", "old:1");
+    fs::permissions(dir / "real/target.cfg", fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("real/target.cfg", dir / "link.cfg");
+    fs::create_symlink(dir / "link.cfg", dir / "chain.cfg");
+    fs::create_symlink("real/later.cfg", dir / "dangling.cfg");
+    const struct {
+        const char* link;
+        const char* file;
+    } links[] = {{"link.cfg", "real/target.cfg"}, {"chain.cfg", "real/target.cfg"}, {"dangling.cfg", "real/later.cfg"}};
+    for (const auto& l : links) {
+        SCOPED_TRACE(l.link);
+        auto config = OConfig::CreateByData(std::string("via:") + l.link);
+        config.Save(dir / l.link);
+        EXPECT_TRUE(fs::is_symlink(dir / l.link));
+        EXPECT_EQ(ReadFile(dir / l.file), kBom + "via:" + l.link);
+        EXPECT_EQ(config.Path, dir / l.link);
+    }
+    EXPECT_EQ(PermissionsOf(dir / "real/target.cfg"), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(NamesIn(dir / "real"), (std::vector<std::string>{"later.cfg", "target.cfg"}));
+}
+
+TEST(OConfig, SaveTakesTheLongestFileNameTheSystemAllows) {
+    TempDir dir;
+    for (const std::size_t length : {200u, 245u, 250u, 255u}) {
+        SCOPED_TRACE(length);
+        const std::string name = std::string(length - 4, 'n') + ".cfg";
+        OConfig::CreateByData("k:v").Save(dir / name);
+        EXPECT_EQ(ReadFile(dir / name), kBom + "k:v");
+        fs::remove(dir / name);
+    }
+    EXPECT_TRUE(NamesIn(dir.path()).empty());
+}
+
+TEST(OConfig, AFailedSaveRemovesItsTemporaryFileAndKeepsTheOldOne) {
+    TempDir dir;
+    const fs::path file = dir / "big.cfg";
+    WriteFile(file, "old:1");
+    const int status = InChild([&] {
+        LimitFileSize(1000, true);
+        auto config = OConfig::CreateByData("k:" + std::string(10000, 'v'));
+        try {
+            config.Save(file.string());
+        } catch (const Tarvex::IOError&) {
+            return 0;
+        }
+        return 1;
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadFile(file), "old:1");
+    EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"big.cfg"});
+}
+
+TEST(OConfig, ALaterSaveRemovesWhatASaveKilledHalfWayLeftBehind) {
+    TempDir dir;
+    const fs::path file = dir / "big.cfg";
+    WriteFile(file, "old:1");
+    const int status = InChild([&] {
+        LimitFileSize(1000, false);
+        OConfig::CreateByData("k:" + std::string(10000, 'v')).Save(file.string());
+        return 0;
+    });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(WTERMSIG(status), SIGXFSZ);
+    EXPECT_EQ(ReadFile(file), "old:1");
+    EXPECT_EQ(NamesIn(dir.path()).size(), 2u);  // the file and the killed save's temporary file
+
+    OConfig::CreateByData("k:v").Save(file.string());
+    EXPECT_EQ(ReadFile(file), kBom + "k:v");
+    EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"big.cfg"});
+}
+
+TEST(OConfig, SavesOfTwoFilesInOneFolderLeaveJustTheTwoFiles) {
+    TempDir dir;
+    // Two stores saved in turn into one folder never disturb each other's files.
+    auto a = OConfig::CreateByData("a:1");
+    auto b = OConfig::CreateByData("b:2");
+    for (int round = 0; round < 3; ++round) {
+        a.Save(dir / "a.cfg");
+        b.Save(dir / "b.cfg");
+    }
+    EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"a.cfg", "b.cfg"}));
+    EXPECT_EQ(ReadFile(dir / "a.cfg"), kBom + "a:1");
+}
+
+TEST(OConfig, CleaningUpLeavesALockedTemporaryFileAndALinkPlantedUnderSuchANameAlone) {
+    TempDir dir;
+    const fs::path file = dir / "big.cfg";
+    WriteFile(file, "old:1");
+    const int status = InChild([&] {
+        LimitFileSize(1000, false);
+        OConfig::CreateByData("k:" + std::string(10000, 'v')).Save(file.string());
+        return 0;
+    });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::string leftover;
+    for (const std::string& name : NamesIn(dir.path()))
+        if (name != "big.cfg") leftover = name;
+    ASSERT_FALSE(leftover.empty());
+
+    // A live save holds its temporary file locked: a save meanwhile must not take it away.
+    const int held = ::open((dir.path() / leftover).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    // A link under a name of the same form must not lead the clean-up to the file it names.
+    WriteFile(dir / "victim.txt", "keep me");
+    const std::string planted = leftover.substr(0, leftover.size() - 16) + "plantedlink0.tmp";
+    ASSERT_NE(planted, leftover);
+    fs::create_symlink(dir / "victim.txt", dir.path() / planted);
+
+    OConfig::CreateByData("k:v").Save(file.string());
+    EXPECT_EQ(ReadFile(file), kBom + "k:v");
+    EXPECT_TRUE(fs::exists(dir.path() / leftover));
+    EXPECT_TRUE(fs::is_symlink(dir.path() / planted));
+    EXPECT_EQ(ReadFile(dir / "victim.txt"), "keep me");
+
+    ::close(held);  // the save it stood for is over: the next save cleans it up
+    OConfig::CreateByData("k:w").Save(file.string());
+    EXPECT_FALSE(fs::exists(dir.path() / leftover));
+    EXPECT_EQ(ReadFile(file), kBom + "k:w");
 }

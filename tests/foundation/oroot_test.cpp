@@ -81,6 +81,28 @@ TEST(ORoot, DeleteKeyRemovesTheLastKeyWithItsSubtree) {
     EXPECT_THROW(byPointer.Add(1, std::shared_ptr<int>()), ArgumentNullError);
 }
 
+TEST(ORoot, AMillionLevelsDeepTreeIsDestroyedWithoutOverflowingTheStack) {
+    auto tree = std::make_unique<ORoot<int, int>>();
+    ORoot<int, int>* node = tree.get();
+    for (int level = 0; level < 1'000'000; ++level) {
+        node->Add(level, level);
+        node = &node->GetRoot(level);
+    }
+    EXPECT_EQ(node->GetValue(), 999'999);
+    tree.reset();
+}
+
+TEST(ORoot, AChildMapHeldElsewhereOutlivesTheDestroyedNodeWithItsSubtree) {
+    ORoot<std::string, int>::Children kept = nullptr;
+    {
+        ORoot<std::string, int> tree;
+        tree.Add(7, "a", "b", "c");
+        kept = tree._data();
+    }
+    ASSERT_TRUE(kept.ContainsKey("a"));
+    EXPECT_EQ(kept["a"]->GetValue("b", "c"), 7);
+}
+
 TEST(ODictList, MakesAListOnFirstUseAndSharesWhatItIsGiven) {
     ODictList<std::string, int> d;
     d.Add("empty");

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/services/Log.h"
 #include "foundation/OReflex.h"
 #include "foundation/OType.h"
 #include "foundation/RuntimeClasses.h"
@@ -337,6 +338,71 @@ TEST_F(OReflexTest, ABlockThatRegistersWronglyPublishesNothing) {
         EXPECT_FALSE(OReflex::GetType("", "Bad.Twice", "")) << c.name;
     }
     EXPECT_THROW(Register<Outside>("Bad.Outside"), OperationError);  // outside any block
+}
+
+}  // namespace
+
+namespace {
+
+bool StillLoaded(const std::string& relative) {
+    void* handle = dlopen((moduleDir + "/" + relative).c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle) dlclose(handle);
+    return handle != nullptr;
+}
+
+TEST_F(OReflexTest, AClassWhoseBaseChainRunsThroughAnUnloadedModuleLeavesWithIt) {
+    void* bar = Open("bar/libBar.so");
+    void* ext = Open("ext/libExt.so");
+    const ClassInfo* unit = OReflex::GetType("libBar.so", "Bar.Unit", "");
+    const ClassInfo* heavy = OReflex::GetType("libExt.so", "Ext.Heavy", "");
+    ASSERT_TRUE(unit && heavy);
+    EXPECT_EQ(heavy->BaseType(), unit);
+    EXPECT_EQ(OReflex::GetType("libExt.so", "Ext.Heavier", "")->BaseType(), heavy);
+    EXPECT_EQ(OReflex::GetType("libExt.so", "Ext.Heavy", "Wheel"), OReflex::GetType("libExt.so", "Ext.Heavy+Wheel", ""));
+
+    ASSERT_EQ(dlclose(bar), 0);
+    ASSERT_FALSE(StillLoaded("bar/libBar.so"));
+    EXPECT_FALSE(OReflex::GetType("libBar.so", "Bar.Unit", ""));
+    for (const char* gone : {"Ext.Heavy", "Ext.Heavy+Wheel", "Ext.Heavier"})
+        EXPECT_FALSE(OReflex::GetType("libExt.so", gone, "")) << gone;
+    EXPECT_EQ(OReflex::RunStaticMethod_Adv<std::string>("libExt.so", "Ext.Light", "Name", {}), "light");
+    ASSERT_EQ(dlclose(ext), 0);
+    EXPECT_FALSE(OReflex::GetType("libExt.so", "Ext.Light", ""));
+}
+
+TEST_F(OReflexTest, ABadRegistrationBlockPublishesNothingAndTheProcessGoesOn) {
+    const struct {
+        const char* module;
+        std::vector<const char*> published;
+        std::vector<const char*> missing;
+        const char* reason;
+    } cases[] = {
+        {"bad/libbadtwice.so", {}, {"Bad.First", "Bad.Shared"}, "'Bad.Shared' is registered twice"},
+        {"bad/libbadbase.so", {}, {"Bad.First", "Bad.Derived"}, "base class of 'Bad.Derived' is not registered"},
+        {"bad/libbadblocks.so", {"Bad.First", "Bad.Shared"}, {"Bad.Second"}, "'Bad.Shared' is registered twice in"},
+    };
+    const auto failuresOf = [](const std::string& path) {
+        std::vector<std::string> reasons;
+        for (const auto& f : Tarvex::Help::RegistrationFailures())
+            if (f.module == path) reasons.push_back(f.reason);
+        return reasons;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.module);
+        const std::string path = moduleDir + "/" + c.module;
+        Engine::ScopedLogCapture log;
+        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_TRUE(handle) << dlerror();
+        const std::string file = std::string(c.module).substr(4);
+        for (const char* name : c.published) EXPECT_TRUE(OReflex::GetType(file, name, "")) << name;
+        for (const char* name : c.missing) EXPECT_FALSE(OReflex::GetType(file, name, "")) << name;
+        EXPECT_THAT(failuresOf(path), testing::ElementsAre(testing::HasSubstr(c.reason)));
+        const auto errors = log->Texts(Engine::LogLevel::Error);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_THAT(errors[0], testing::AllOf(testing::HasSubstr(path), testing::HasSubstr(c.reason)));
+        ASSERT_EQ(dlclose(handle), 0);
+        EXPECT_TRUE(failuresOf(path).empty());
+    }
 }
 
 }  // namespace

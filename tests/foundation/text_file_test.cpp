@@ -1,12 +1,17 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "TestSupport.h"
 #include "foundation/Errors.h"
+#include "foundation/OConfig.h"
+#include "foundation/OFile.h"
 #include "foundation/OTextFile.h"
 #include "foundation/TextEncoding.h"
 
@@ -195,3 +200,34 @@ TEST(TextEncoding, InvalidSequencesDecodeAsReplacementCharacters) {
         EXPECT_EQ(c.encoding.Decode(c.bytes), c.text);
     }
 }
+
+namespace {
+
+// A named pipe that nobody writes to would hold an open or a read for ever, and a device such
+// as /dev/zero never reaches its end: every whole-file read refuses what is no regular file.
+TEST(WholeFileReads, WhatIsNoRegularFileEndsWithAnIOErrorInsteadOfBlockingOrReadingForEver) {
+    TempDir dir;
+    const std::string pipe = dir / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> read;
+    } reads[] = {
+        {"GetEncodingType", [](const std::string& p) { OTextFile::GetEncodingType(p); }},
+        {"ReadToEnd", [](const std::string& p) { OTextFile::ReadToEnd(p); }},
+        {"ReadToEnd in an encoding", [](const std::string& p) { OTextFile::ReadToEnd(p, kUtf8); }},
+        {"Read", [](const std::string& p) { OTextFile::Read(p, kUtf8); }},
+        {"OConfig::Create", [](const std::string& p) { Tarvex::Collections::OConfig::Create(p); }},
+        {"OConfig::Load", [](const std::string& p) { Tarvex::Collections::OConfig().Load(p); }},
+        {"GetFileBytes", [](const std::string& p) { OFile(p).GetFileBytes(); }},
+        {"MD5Hash", [](const std::string& p) { OFile(p).MD5Hash(); }},
+    };
+    for (const std::string& path : {pipe, std::string("/dev/zero")}) {
+        for (const auto& r : reads) {
+            SCOPED_TRACE(std::string(r.name) + " of " + path);
+            EXPECT_THROW(r.read(path), Tarvex::IOError);
+        }
+    }
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,28 @@ TEST_F(NResExTest, AnAnimatorWhoseControllerWasDestroyedCountsAsStatic) {
     a->AddComponent<Engine::Animator>()->runtimeAnimatorController = controller;
     Engine::DestroyImmediate(controller);
     EXPECT_THAT(Names(NResEx::CombineStaticMeshs(root->transform())), testing::ElementsAre("A"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NResExTest, ANullTreeOrShaderIsMisuseAndThrowsInvalidArgument) {
+    EXPECT_THROW(NResEx::SetTemplateShader(nullptr), std::invalid_argument);
+    EXPECT_THROW(NResEx::CombineStaticMeshs(nullptr), std::invalid_argument);
+    EXPECT_THROW(NResEx::GetCheckShader(Ref<Shader>()), std::invalid_argument);
+}
+
+TEST_F(NResExTest, AMaterialWhoseShaderWasDestroyedIsLeftAsItIs) {
+    AppShader("Gone");
+    auto bundleShader = Shader::Create("SysEx/Gone");
+    auto material = Material::Create(bundleShader, "orphan");
+    auto root = GameObject::Create("root");
+    root->AddComponent<Engine::MeshRenderer>()->sharedMaterials = {material};
+    Engine::DestroyImmediate(bundleShader);
+
+    NResEx::SetTemplateShader(root->transform());
+    EXPECT_FALSE(material->shader());
 }
 
 }  // namespace

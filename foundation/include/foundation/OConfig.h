@@ -17,10 +17,17 @@
 // is the first piece trimmed of white space, the value the rest of the row after the
 // separator that follows that piece, trimmed (so a value may hold the separator). A key that appears twice fails the read with
 // DuplicateKeyError and leaves the store as it was. A missing file, or an empty path, is no
-// error: the entries stay as they were.
+// error: the entries stay as they were. A path that names no regular file (a named pipe, a
+// device) fails the read with IOError, as OTextFile's reads do.
 //
 // Saving writes UTF-8 with its byte-order mark to a temporary file in the same folder and
-// renames it over the old one, so a crash never leaves a half-written configuration.
+// renames it over the old one, so a crash never leaves a half-written configuration. The file
+// that Path names is the one replaced: a symbolic link is written through to its file and
+// stays a link, the file keeps its permission bits, and a read-only file (no write bit) or
+// one the process may not write fails the save with the IOError that writing it gives and
+// stays as it was. The temporary file has a short name of its own, so every valid file name
+// can be saved; it is created exclusively, removed when the save fails, and one left by a
+// save that was killed is removed by a later save of the same file.
 //
 // One thread at a time per store.
 
@@ -47,6 +54,12 @@ namespace Tarvex::Collections {
 class OConfig {
 public:
     OConfig() = default;
+    // A copy is a store of its own: its entries, Path and separators are copied, and later
+    // changes of either store leave the other as it is.
+    OConfig(const OConfig& other);
+    OConfig& operator=(const OConfig& other);
+    OConfig(OConfig&&) noexcept = default;
+    OConfig& operator=(OConfig&&) noexcept = default;
 
     // An empty store with these separators; nothing is read.
     static OConfig Get(const std::string& row, const std::string& pro);
@@ -59,7 +72,11 @@ public:
     void LoadByData(std::string_view data) { LoadByData(data, _r, _p); }
     // Takes the separators, then replaces every entry by the reading of data.
     void LoadByData(std::string_view data, const std::string& row, const std::string& pro);
+    // Binds Path to `path`, then saves to it. A path of any string type takes these forms (a
+    // literal or c_str() would otherwise pick Save(bool)); a null pointer is an ArgumentError.
     void Save(const std::string& path, bool hasSpace = false);
+    void Save(std::string_view path, bool hasSpace = false) { Save(std::string(path), hasSpace); }
+    void Save(const char* path, bool hasSpace = false);
     // Saves to Path; an unbound Path is an ArgumentError.
     void Save(bool hasSpace = false);
 

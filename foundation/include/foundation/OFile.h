@@ -96,6 +96,8 @@ public:
     // The MD5 of the contents as 32 lowercase hexadecimal digits; any failure is an IOError
     // whose message is "文件MD5获取失败：" and the reason.
     std::string MD5Hash() const;
+    // The whole contents. Both refuse what is no regular file (a folder, a named pipe, a
+    // device such as /dev/zero) with an IOError rather than block or read without end.
     std::vector<std::uint8_t> GetFileBytes() const;
     Collections::OByte GetOByte() const { return Collections::OByte(GetFileBytes()); }
     // CreateDir(), then create or empty the file and write all of b.

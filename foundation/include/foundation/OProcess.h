@@ -3,7 +3,8 @@
 // with the standard streams and environment of this process.
 //
 // Arguments given as one text are split as a command line is on Windows (the rules that
-// game tools' command lines are written for): white space separates arguments; a double
+// game tools' command lines are written for): spaces and tabs separate arguments (line
+// breaks and other white space are part of an argument); a double
 // quote starts or ends a quoted part in which white space is kept; two double quotes inside a
 // quoted part are one literal quote; 2n backslashes before a quote give n backslashes and the
 // quote acts as above, 2n + 1 backslashes before a quote give n backslashes and a literal

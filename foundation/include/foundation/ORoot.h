@@ -19,6 +19,11 @@
 // Errors: GetRoot and GetValue on a missing path throw KeyNotFoundError("节点不存在");
 // TryGetValue, ContainsKey and DeleteKey report a missing path only by their result. A null
 // key is refused with ArgumentNullError. No lock: one thread at a time.
+//
+// Destruction takes no stack depth from the tree's depth: a node that ends while another node
+// of its type is being taken apart on the same thread hands its child map to that node's loop
+// instead of ending its children itself. A child map that someone else still holds (a copy of
+// `_data()`) stays whole with its subtree.
 
 #include <array>
 #include <concepts>
@@ -27,6 +32,7 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "foundation/Dictionary.h"
 #include "foundation/Errors.h"
@@ -40,6 +46,23 @@ public:
     using Children = Dictionary<TKey, std::shared_ptr<ORoot>>;
 
     ORoot() = default;
+    ORoot(const ORoot&) = default;
+    ORoot(ORoot&&) = default;
+    ORoot& operator=(const ORoot&) = default;
+    ORoot& operator=(ORoot&&) = default;
+    ~ORoot() {
+        if (_root.IsNull()) return;
+        Teardown& teardown = ThisThreadsTeardown();
+        teardown.maps.push_back(std::move(_root));
+        if (teardown.running) return;  // the loop below, further up this thread's stack, ends it
+        teardown.running = true;
+        while (!teardown.maps.empty()) {
+            // Letting go of the last handle of a map ends its nodes, which queue their own maps.
+            Children map = std::move(teardown.maps.back());
+            teardown.maps.pop_back();
+        }
+        teardown.running = false;
+    }
 
     // Stores `value` at the path, creating the missing nodes; replaces an earlier value.
     template <class... K>
@@ -110,6 +133,16 @@ protected:
     Children _root = nullptr;
 
 private:
+    // The child maps let go by nodes that ended during this thread's current teardown.
+    struct Teardown {
+        std::vector<Children> maps;
+        bool running = false;
+    };
+    static Teardown& ThisThreadsTeardown() {
+        static thread_local Teardown teardown;
+        return teardown;
+    }
+
     ORoot* Walk(std::span<const TKey> path) {
         ORoot* node = this;
         for (const TKey& key : path) {

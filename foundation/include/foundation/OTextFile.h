@@ -13,6 +13,9 @@
 // picks the decoding in place of the given encoding and is not part of the text; bytes
 // invalid in the encoding read as U+FFFD. A line ends at LF, CR or CR LF.
 //
+// Reading and detection take regular files only: a folder, a named pipe or a device (such as
+// /dev/zero) is an IOError, never an open that blocks or a read without end.
+//
 // File-system errors come as Tarvex::IOError. No state; every call opens and
 // closes its file. Any thread.
 

@@ -15,7 +15,18 @@
 //     }
 //
 // The block runs while the module is being loaded; its classes belong to the module whose
-// file holds the block, and leave the registry when that module is unloaded.
+// file holds the block, and leave the registry when that module is unloaded. With them leaves
+// every class of another module whose base chain runs through one of them (a class derived,
+// directly or not, from a class of the unloaded module), with its nested classes: its base's
+// description and code are gone, so no chain is left pointing at them. Such a class does not
+// come back when the module is loaded again; its own module must be loaded again for that.
+// Each class that leaves this way is logged as a warning.
+//
+// A block that registers wrongly (see Errors) publishes none of its classes, and the module
+// loads all the same: the error does not escape dlopen, which could only end the process. The
+// failure is logged as an error naming the module and the reason, and RegistrationFailures()
+// lists it while the module stays loaded. Blocks of the module that registered well keep
+// their classes.
 //
 //   - Full names are the namespace and name joined by '.', with '+' before the name of a
 //     nested class ("Game.Tank+Crew"); the simple name is the part after the last '.' or '+',
@@ -42,13 +53,14 @@
 // Errors: Tarvex::ArgumentError for a class, method or constructor that cannot be found,
 // several methods sharing a name, and arguments that the method or constructor does not
 // accept; Tarvex::InvalidOperationError for Register outside a module block, a name registered
-// twice in one module, a nested class before its declaring class, and a base that is not
-// registered. An error raised inside a called method or constructor passes through
-// unchanged.
+// twice in one module (in one block or in two: the later block fails), a nested class before
+// its declaring class, and a base that is not registered. An error raised inside a called
+// method or constructor passes through unchanged.
 //
 // Threads: registration (inside dlopen and dlclose) and lookups may run on any thread; one
 // lock guards the registry's tables. The class descriptions of a module stay valid while that
-// module is loaded.
+// module is loaded and, for a class derived from another module's class, while that module is
+// loaded too.
 
 #include <any>
 #include <cstddef>
@@ -191,10 +203,23 @@ ModuleInfo ThisLibraryModule();
 // The class of that full name registered by the module, or none.
 const ClassInfo* FindClassInModule(const ModuleInfo& module, std::string_view fullName);
 
+// A block of registrations that failed while its module was loaded: the module's location
+// and the reason (the message of the InvalidOperationError it raised).
+struct RegistrationFailure {
+    std::string module;
+    std::string reason;
+};
+// The failed blocks of the modules still loaded, oldest first.
+std::vector<RegistrationFailure> RegistrationFailures();
+
 namespace detail {
 
 // Runs a module block's registrations and publishes its classes; see TARVEX_MODULE_CLASSES.
+// A block that registers wrongly publishes nothing and raises InvalidOperationError.
 void RegisterModuleBlock(const void* marker, void (*body)());
+// RegisterModuleBlock for a block that runs while its module loads, where an error could only
+// end the process: a failure is logged and kept for RegistrationFailures instead.
+void PublishModuleBlock(const void* marker, void (*body)()) noexcept;
 // Drops the classes of a module block (its module is being unloaded).
 void ForgetModuleBlock(const void* marker);
 // Adds a class to the block being registered, which takes the description over.
@@ -206,7 +231,7 @@ const ClassInfo* FindRegistered(const std::type_info& type);
 // tells which module that is).
 class ModuleBlock {
 public:
-    explicit ModuleBlock(void (*body)()) { RegisterModuleBlock(this, body); }
+    explicit ModuleBlock(void (*body)()) { PublishModuleBlock(this, body); }
     ~ModuleBlock() { ForgetModuleBlock(this); }
     ModuleBlock(const ModuleBlock&) = delete;
     ModuleBlock& operator=(const ModuleBlock&) = delete;

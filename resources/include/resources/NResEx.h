@@ -29,14 +29,18 @@ struct NResEx {
     // each name, never emptied.
     static inline std::unordered_map<std::string, Engine::Ref<Engine::Shader>> _shaders;
 
-    // The application's shader that stands for `s` (a present shader).
+    // The application's shader that stands for `s` (a present shader: an absent or destroyed
+    // one is misuse, std::invalid_argument).
     static Engine::Ref<Engine::Shader> GetCheckShader(const Engine::Ref<Engine::Shader>& s);
 
     // Re-binds the shaders of `t`'s object and of every object below it, `t` first, then its
-    // children in order. Shared materials are changed in place: every user of one sees it.
+    // children in order. Shared materials are changed in place: every user of one sees it. A
+    // material whose shader was destroyed is left as it is. A null `t` is misuse:
+    // std::invalid_argument.
     static void SetTemplateShader(Engine::Transform* t);
 
     // Marks and lists the static objects of every child subtree of `parent` (not `parent`).
+    // A null `parent` is misuse: std::invalid_argument.
     static std::vector<Engine::Ref<Engine::GameObject>> CombineStaticMeshs(Engine::Transform* parent);
 
 private:
