@@ -1,5 +1,7 @@
 # Shared settings and helpers for the project's modules, tests, benchmarks and fuzz targets.
 
+include(GNUInstallDirs)
+
 add_compile_options(-Wall -Wextra)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   # The engine's object memory uses sized deallocation, which clang leaves off by default.
@@ -22,13 +24,22 @@ if(TARVEX_SANITIZE)
 endif()
 
 # tarvex_module(NAME DEPS dep...): a library from NAME/src/*.cpp with public headers in NAME/include.
+# The target is tarvex_NAME, named tarvex::NAME by game code (an alias here, the exported name in
+# an installed copy), so that the project can sit under a game's add_subdirectory beside targets
+# of its own; it installs as libtarvex_NAME.a with its headers under include/NAME/.
 function(tarvex_module name)
   cmake_parse_arguments(M "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  set(target tarvex_${name})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
-  add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
-                                     PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
-  target_link_libraries(${name} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
+  add_library(${target} STATIC ${sources})
+  add_library(tarvex::${name} ALIAS ${target})
+  set_target_properties(${target} PROPERTIES EXPORT_NAME ${name})
+  target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>
+                                              $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>
+                                       PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_link_libraries(${target} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
+  install(TARGETS ${target} EXPORT tarvexTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 endfunction()
 
 # tarvex_test(NAME SOURCES src... LIBS lib... [LABELS label...]): a GoogleTest program whose

@@ -1,5 +1,6 @@
 #include "foundation/OString.h"
 
+#include "engine/detail/Hex.h"
 #include "foundation/Convert.h"
 #include "foundation/Errors.h"
 #include "foundation/TextSplit.h"
@@ -9,6 +10,7 @@ namespace Tarvex::Collections {
 
 namespace {
 
+using Engine::detail::HexValue;
 constexpr std::size_t npos = std::string_view::npos;
 
 // The text after the first `start`, or all of it when `start` is absent.
@@ -35,13 +37,6 @@ List<T> Pieces(std::optional<std::string_view> s, std::string_view p, Make make)
     if (!s || s->empty()) return list;
     ForEachPiece(*s, p, SplitOption::KeepEmpty, [&](std::string_view piece) { list.push_back(make(piece)); });
     return list;
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 }  // namespace

@@ -26,10 +26,6 @@ void Join(std::string& out, const std::string& folder, const std::string& p, con
     out.append(folder).append(p).append(ext);
 }
 
-bool EndsWith(std::string_view s, std::string_view end) {
-    return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
-}
-
 // A base folder's URL form joined with a relative path. The relative part is percent-escaped
 // as the folder is, so the URL names the same file as the file-system path (a '%' in a name
 // stays a '%').
@@ -78,7 +74,7 @@ bool NL_Info::Init() {
     }
     const std::string ext = GetAB_Ext();
     std::string lowered;
-    if (EndsWith(_path, ".ab")) lowered = ToLowerAscii(_path);
+    if (_path.ends_with(".ab")) lowered = ToLowerAscii(_path);
     const std::string& p = lowered.empty() ? _path : lowered;
 
     if (_pathType == NResPathType::None || _pathType == NResPathType::PersistentDataPath) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -95,4 +96,18 @@ TEST(DictTest, ZRowHoldsItsThreeValues) {
     EXPECT_EQ(row.K, "key");
     EXPECT_EQ(row.V, 5);
     EXPECT_EQ(row.V2, (std::vector<int>{1, 2}));
+}
+
+TEST(DictTest, KeysCannotBeAssignedThroughTheMap) {
+    // A key changed in place would no longer match the index that finds it.
+    using Map = QX::OrderedMap<std::string, int>;
+    static_assert(!std::is_assignable_v<decltype((std::declval<Map&>().begin()->first)), std::string>);
+    static_assert(std::is_assignable_v<decltype((std::declval<Map&>().begin()->second)), int>);
+
+    Map map;
+    for (int i = 0; i < 4; ++i) map.insert_or_assign("k" + std::to_string(i), i);
+    map.erase("k0");
+    map.begin()->second = 10;
+    EXPECT_EQ(Pairs(map), (P{{"k1", 10}, {"k2", 2}, {"k3", 3}}));
+    for (int i : {2, 3}) EXPECT_EQ(map.find("k" + std::to_string(i))->second, i);
 }

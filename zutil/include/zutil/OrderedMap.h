@@ -1,7 +1,8 @@
 #pragma once
 // A small map that enumerates its pairs in insertion order: a vector of pairs plus a hash index.
 // Storing under a present key replaces the value in place; erasing keeps the order of the rest
-// (linear in the pairs after the erased one). Iteration may change values, never keys.
+// (linear in the pairs after the erased one). Iteration may change values, never keys: the pairs
+// are std::pair<const K, T>, as in the standard maps, so a key cannot be assigned past the index.
 
 #include <cstddef>
 #include <functional>
@@ -14,7 +15,7 @@ namespace QX {
 template <typename K, typename T, typename Hash = std::hash<K>>
 class OrderedMap {
 public:
-    using value_type = std::pair<K, T>;
+    using value_type = std::pair<const K, T>;
     using iterator = typename std::vector<value_type>::iterator;
     using const_iterator = typename std::vector<value_type>::const_iterator;
 
@@ -58,13 +59,26 @@ public:
     }
 
     // Removes k, keeping the order of the others. Gives the number of pairs removed (0 or 1).
+    // A const key cannot be assigned, so the pairs after k are taken off the end and put back one
+    // place earlier: their keys are copied first, which is the only step that may throw, and
+    // leaves the map as it was when it does.
     size_t erase(const K& k) {
         auto it = _index.find(k);
         if (it == _index.end()) return 0;
-        size_t at = it->second;
+        const size_t at = it->second;
+        const size_t tail = _items.size() - at - 1;
+        std::vector<K> keys;
+        std::vector<T> values;
+        keys.reserve(tail);
+        values.reserve(tail);
+        for (size_t i = at + 1; i < _items.size(); ++i) keys.push_back(_items[i].first);
+        for (size_t i = at + 1; i < _items.size(); ++i) values.push_back(std::move(_items[i].second));
         _index.erase(it);
-        _items.erase(_items.begin() + static_cast<std::ptrdiff_t>(at));
-        for (size_t i = at; i < _items.size(); ++i) _index[_items[i].first] = i;
+        _items.resize(at);  // drops k and the moved-from tail; the capacity stays
+        for (size_t j = 0; j < tail; ++j) {
+            _items.emplace_back(std::move(keys[j]), std::move(values[j]));
+            _index.find(_items.back().first)->second = at + j;
+        }
         return 1;
     }
 

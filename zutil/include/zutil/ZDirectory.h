@@ -1,4 +1,6 @@
 #pragma once
+// Making folders with their parents. A static function on paths: any thread.
+
 
 #include <string>
 

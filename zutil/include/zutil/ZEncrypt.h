@@ -1,4 +1,7 @@
 #pragma once
+// MD5 digests of bytes, text and files, as the content update writes and compares them in its
+// version lists. Static functions: any thread.
+
 
 #include <optional>
 #include <string>

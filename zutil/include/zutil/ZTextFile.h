@@ -1,4 +1,7 @@
 #pragma once
+// Writing a text file whole. A static function on paths: any thread, as long as no two threads
+// write one file at once.
+
 
 #include <string>
 #include <string_view>
