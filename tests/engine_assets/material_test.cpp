@@ -108,6 +108,16 @@ TEST_F(MaterialTest, PropertyIdsComeFromOneTable) {
     EXPECT_FLOAT_EQ(m->GetFloat("_ById"), 1.5f);
 }
 
+TEST_F(MaterialTest, PropertyIdsStartAtOneSoThatZeroNamesNoProperty) {
+    for (const char* name : {"", "_Stencil", "_Color", "_AFreshName"}) {
+        SCOPED_TRACE(name);
+        EXPECT_GE(PropertyToID(name), 1);
+    }
+    EXPECT_EQ(Engine::PropertyName(0), "");
+    EXPECT_FALSE(Engine::PropertyName(1).empty()) << "the first name asked has id 1";
+    EXPECT_EQ(Engine::PropertyName(PropertyToID("_AFreshName")), "_AFreshName");
+}
+
 TEST_F(MaterialTest, TextureScaleAndOffsetArePerTextureProperty) {
     auto m = Material::Create(shader);
     const int t = PropertyToID("_T"), other = PropertyToID("_Other");
