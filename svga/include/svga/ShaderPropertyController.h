@@ -13,6 +13,14 @@
 //   (x, y) -> (a (x - px) + b (y - py) + px + tx,  c (x - px) + d (y - py) + py - ty)
 // Canvas y points up while the movie's y points down, so ty enters negated.
 //
+// The matrix reaches what is drawn: when the image renders with a copy of its material (the
+// masks' stencil variant, a material effect's buffer), a changed matrix marks the image, and
+// its rebuild refills the copy. Under a canvas nested in another, the matrix is built in the
+// nearest canvas's space, as above, and handed to the material as it acts on the same points
+// in the root canvas's space (C R C^-1, C mapping the one into the other), because a nested
+// canvas is drawn into its root canvas's picture: the frame acts about the image's corner in
+// its own canvas, with the movie's units scaled as that canvas scales the images.
+//
 // An image outside any canvas logs "Canvas is not found!" at every call and gets its matrix
 // built around its world position. Main thread only.
 
