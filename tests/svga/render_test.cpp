@@ -146,7 +146,9 @@ TEST_P(MatrixThroughTheChain, EachFrameMovesTheDrawnSprite) {
         SCOPED_TRACE("frame " + std::to_string(k));
         player->subSprites()[0]->DrawFrame(k);
         // After the first picture: a rebuild only where the image draws with a copy.
-        if (k > 0) EXPECT_EQ(ImageOf(0)->isMaterialDirty(), GetParam().masks > 0 || GetParam().override);
+        if (k > 0) {
+            EXPECT_EQ(ImageOf(0)->isMaterialDirty(), GetParam().masks > 0 || GetParam().override);
+        }
         const Engine::Image image = renderer.Render(*canvas);
         EXPECT_EQ(ImageOf(0)->materialForRendering()->GetInt("_Stencil"), GetParam().masks);
         EXPECT_TRUE(RedOnlyIn(image, 10 * k, 0, 10 * k + 10, 10));
