@@ -296,7 +296,9 @@ void Material::CopyPropertiesFromMaterial(const Material& source) {
 void Material::ReplacePropertiesFromMaterial(const Material& source) {
     if (&source == this) return;
     _slots = source._slots;  // the vector keeps its storage when it is large enough
-    AddDefaults();
+    // A material holds every property that its shader declares, so on the same shader the
+    // source's values are all there is to take.
+    if (source._shader != _shader) AddDefaults();
 }
 
 }  // namespace Engine
