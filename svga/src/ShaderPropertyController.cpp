@@ -88,9 +88,8 @@ void ShaderPropertyController::DrawFrame(int currentFrame) {
     UpdateMatrix32();
 }
 
-Engine::Vector3 ShaderPropertyController::PosRelativeCanvas() const {
+Engine::Vector3 ShaderPropertyController::PosRelativeCanvas(const Engine::Canvas* canvas) const {
     const Engine::Vector3 world = transform()->position();
-    auto canvas = GetComponentInParent<Engine::Canvas>();
     if (!canvas) {
         Engine::Log::Error("Canvas is not found!", this);
         return world;
@@ -99,7 +98,8 @@ Engine::Vector3 ShaderPropertyController::PosRelativeCanvas() const {
 }
 
 void ShaderPropertyController::UpdateMatrix32() {
-    const Engine::Vector3 p = PosRelativeCanvas();
+    const Engine::Ref<Engine::Canvas> canvas = GetComponentInParent<Engine::Canvas>();
+    const Engine::Vector3 p = PosRelativeCanvas(canvas.Get());
     if (!_image) _image = GetComponent<Engine::UI::Image>();
     if (!_image) return;
     // Only the image's own material takes the matrix: the canvas's shared default must not.
@@ -107,7 +107,7 @@ void ShaderPropertyController::UpdateMatrix32() {
         Engine::Matrix4x4 matrix = CanvasMatrix(_matrix32, {p.x, p.y});
         // Built in the image's nearest canvas; a nested canvas is drawn in its root canvas's
         // space, so the matrix is handed on as it acts there.
-        if (auto canvas = GetComponentInParent<Engine::Canvas>()) {
+        if (canvas && canvas->transform()->parent()) {
             if (auto root = canvas->rootCanvas(); root != canvas)
                 matrix = detail::InSpaceOf(matrix, *canvas->transform(), *root->transform());
         }

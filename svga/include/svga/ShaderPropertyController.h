@@ -33,6 +33,9 @@
 #include "engine/core/Vector.h"
 #include "svga/Messages.h"
 
+namespace Engine {
+class Canvas;
+}
 namespace Engine::UI {
 class Image;
 }
@@ -55,7 +58,8 @@ public:
 
 private:
     void UpdateMatrix32();
-    Engine::Vector3 PosRelativeCanvas() const;
+    // The image's position in the canvas's space (the world position without a canvas).
+    Engine::Vector3 PosRelativeCanvas(const Engine::Canvas* canvas) const;
 
     std::array<float, 6> _matrix32{};  // a, b, c, d, tx, ty of the current frame
     float _alpha = 0;
