@@ -302,5 +302,67 @@ TEST_F(LifecycleTest, DestructionThatDestroysMoreCallsEachBehaviourOnce) {
     }
 }
 
+// Notes OnDestroy and OnRelease only.
+class Releaser : public Engine::Behaviour {
+public:
+    explicit Releaser(std::string label) : _label(std::move(label)) {}
+
+protected:
+    void OnDestroy() override { Note(_label + ".OnDestroy"); }
+    void OnRelease() override { Note(_label + ".OnRelease"); }
+
+private:
+    std::string _label;
+};
+
+TEST_F(LifecycleTest, OnReleaseFollowsEveryDestructionOnceAwokenOrNot) {
+    enum class Way { Active, NeverActive, InertInEditMode, ItsObjectDestroyedFromOnDestroy };
+    struct Case {
+        const char* what;
+        Way way;
+        std::vector<std::string> journal;
+    };
+    const Case cases[] = {
+        {"an awoken behaviour", Way::Active, {"r.OnDestroy", "r.OnRelease"}},
+        {"one on an object that never was active", Way::NeverActive, {"r.OnRelease"}},
+        {"one inert in edit mode", Way::InertInEditMode, {"r.OnRelease"}},
+        {"one whose OnDestroy destroys its object",
+         Way::ItsObjectDestroyedFromOnDestroy,
+         {"r.OnDestroy", "r.OnRelease"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto settings = Engine::Application::settings();
+        settings.platform = Engine::RuntimePlatform::WindowsEditor;
+        settings.isPlaying = c.way != Way::InertInEditMode;
+        Engine::Application::Configure(settings);
+        auto go = GameObject::Create("a");
+        if (c.way == Way::NeverActive) go->SetActive(false);
+        Ref<Engine::Behaviour> r;
+        if (c.way == Way::ItsObjectDestroyedFromOnDestroy) {
+            class Destroyer : public Releaser {
+            public:
+                using Releaser::Releaser;
+
+            protected:
+                void OnDestroy() override {
+                    Releaser::OnDestroy();
+                    Engine::DestroyImmediate(gameObject());
+                }
+            };
+            r = go->AddComponent<Destroyer>("r");
+        } else {
+            r = go->AddComponent<Releaser>("r");
+        }
+        TakeJournal();
+        Engine::DestroyImmediate(r);
+        EXPECT_EQ(TakeJournal(), c.journal);
+        EXPECT_FALSE(r);
+        Engine::DestroyImmediate(go);
+        Engine::StepFrame(kStep);
+        EXPECT_THAT(TakeJournal(), IsEmpty());
+    }
+}
+
 }  // namespace
 }  // namespace EngineTests

@@ -108,6 +108,16 @@ TEST_F(MaterialTest, PropertyIdsComeFromOneTable) {
     EXPECT_FLOAT_EQ(m->GetFloat("_ById"), 1.5f);
 }
 
+TEST_F(MaterialTest, PropertyIdsStartAtOneSoThatZeroNamesNoProperty) {
+    for (const char* name : {"", "_Stencil", "_Color", "_AFreshName"}) {
+        SCOPED_TRACE(name);
+        EXPECT_GE(PropertyToID(name), 1);
+    }
+    EXPECT_EQ(Engine::PropertyName(0), "");
+    EXPECT_FALSE(Engine::PropertyName(1).empty()) << "the first name asked has id 1";
+    EXPECT_EQ(Engine::PropertyName(PropertyToID("_AFreshName")), "_AFreshName");
+}
+
 TEST_F(MaterialTest, TextureScaleAndOffsetArePerTextureProperty) {
     auto m = Material::Create(shader);
     const int t = PropertyToID("_T"), other = PropertyToID("_Other");
@@ -156,6 +166,27 @@ TEST_F(MaterialTest, CopyTakesEveryValueAndKeepsTheShader) {
     EXPECT_FLOAT_EQ(copy->GetFloat("_F"), -1);
     EXPECT_EQ(copy->GetTextureScale(PropertyToID("_T")), Vector2(4, 4));
     EXPECT_NE(copy, source);
+}
+
+TEST_F(MaterialTest, ReplacingTakesExactlyTheOthersValuesAndKeepsTheShader) {
+    auto source = Material::Create(shader, "source");
+    source->SetFloat("_F", 9);
+    source->SetTextureScale(PropertyToID("_T"), {4, 4});
+    auto otherShader = Shader::Create("Test/Other", {{"_Declared", ShaderPropertyType::Float, 1.0f}});
+    auto target = Material::Create(otherShader, "target");
+    target->SetInt("_OnlyInTarget", 4);
+    target->SetFloat("_Declared", 7);
+    target->SetTextureOffset(PropertyToID("_Gone"), {1, 1});
+
+    target->ReplacePropertiesFromMaterial(*source);
+
+    EXPECT_EQ(target->shader(), otherShader);
+    EXPECT_FLOAT_EQ(target->GetFloat("_F"), 9);
+    EXPECT_EQ(target->GetTextureScale(PropertyToID("_T")), Vector2(4, 4));
+    EXPECT_FALSE(target->HasProperty("_OnlyInTarget"));
+    EXPECT_FALSE(target->HasProperty("_Gone"));
+    EXPECT_EQ(target->GetTextureOffset(PropertyToID("_Gone")), Vector2(0, 0));
+    EXPECT_FLOAT_EQ(target->GetFloat("_Declared"), 1) << "its own shader's property, back at its default";
 }
 
 TEST_F(MaterialTest, ShaderRegistryFindsRegisteredShadersByName) {

@@ -250,6 +250,24 @@ TEST_F(MaterialChainTest, TheStencilVariantIsRefilledFromItsBaseOnEveryRebuild) 
     EXPECT_EQ(tagger->given->GetFloat("_Stencil"), 1);
 }
 
+TEST_F(MaterialChainTest, TheStencilVariantOfAGraphicThatWasNeverActiveGoesWithIt) {
+    auto maskImage = MakeChild<UI::Image>(canvas->transform(), "Mask", {0, 0}, {50, 50});
+    maskImage->gameObject()->AddComponent<UI::Mask>();
+    auto go = GameObject::Create<RectTransform>("Image");
+    go->SetActive(false);
+    go->transform()->SetParent(maskImage->transform(), false);
+    auto image = go->AddComponent<UI::Image>();
+    image->Rebuild();
+    const Ref<Material> variant = image->materialForRendering();
+    ASSERT_TRUE(variant);
+    ASSERT_EQ(variant->GetFloat("_Stencil"), 1);
+
+    DestroyImmediate(image);
+    StepFrame(0.02);
+
+    EXPECT_FALSE(variant);
+}
+
 TEST_F(MaterialChainTest, TheChainRunsInEditModeToo) {
     ApplicationSettings settings = Application::settings();
     settings.platform = RuntimePlatform::WindowsEditor;

@@ -371,6 +371,46 @@ TEST_P(Masking, ClipsTheGraphicsBelowTheMask) {
 INSTANTIATE_TEST_SUITE_P(Masks, Masking, testing::ValuesIn(kMasks),
                          [](const testing::TestParamInfo<MaskCase>& info) { return std::string(info.param.name); });
 
+// The mask's own graphic decides whether it clips: each change to it re-runs the chain below,
+// so the child draws whole while the mask has no enabled graphic and clipped while it has one.
+TEST_F(RenderTest, AMaskClipsItsChildOnlyWhileItsOwnGraphicIsEnabled) {
+    enum class Act { None, DisableGraphic, EnableGraphic, DestroyGraphic, AddGraphic };
+    struct Step {
+        const char* name;
+        Act act;
+        bool clipped;
+    };
+    const Step steps[] = {
+        {"as made", Act::None, true},
+        {"graphic disabled", Act::DisableGraphic, false},
+        {"graphic enabled again", Act::EnableGraphic, true},
+        {"graphic destroyed", Act::DestroyGraphic, false},
+        {"a new graphic added", Act::AddGraphic, true},
+    };
+    auto canvas = MakeCanvas({40, 40});
+    TestSupport::PictureOnFailure picture(canvas);
+    Ref<UI::Image> maskImage = MakeChild<UI::Image>(canvas->transform(), "Mask", {10, 10}, {10, 10});
+    auto mask = maskImage->gameObject()->AddComponent<UI::Mask>();
+    mask->SetShowMaskGraphic(false);
+    auto red = MakeChild<UI::Image>(maskImage->transform(), "Red", {5, 5}, {20, 20});
+    red->SetColor({1, 0, 0, 1});
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        switch (step.act) {
+            case Act::DisableGraphic: maskImage->SetEnabled(false); break;
+            case Act::EnableGraphic: maskImage->SetEnabled(true); break;
+            case Act::DestroyGraphic: DestroyImmediate(maskImage); break;
+            case Act::AddGraphic: maskImage = mask->gameObject()->AddComponent<UI::Image>(); break;
+            default: break;
+        }
+        StepFrame(0.02);
+        const Image pixels = renderer.Render(*canvas);
+        EXPECT_EQ(red->materialForRendering()->GetInt("_Stencil"), step.clipped ? 1 : 0);
+        const PixelBox whole{15, 5, 35, 25}, clipped{15, 20, 20, 25};
+        EXPECT_TRUE(PixelsAre(pixels, {{step.clipped ? clipped : whole, kRed}}, kClear));
+    }
+}
+
 // ---- PNG ----
 
 TEST_F(RenderTest, WritesThePictureAsAPngFile) {

@@ -7,6 +7,8 @@
 #include "PixelTestSupport.h"
 #include "SvgaPlayerFixture.h"
 #include "engine/render/SoftwareRenderer.h"
+#include "engine/ui/Mask.h"
+#include "uieffects/GraphicMaterialOverride.h"
 
 using namespace SvgaTests;
 
@@ -23,6 +25,31 @@ struct PixelCase {
     std::vector<Pixel> red;    // covered by the 10 x 10 red picture
     std::vector<Pixel> clear;  // not covered
 };
+
+// Every pixel of a picture: opaque red inside the box (columns x0..x1 - 1, rows y0..y1 - 1 from
+// the top), at most the player's all but transparent image elsewhere.
+testing::AssertionResult RedOnlyIn(const Engine::Image& image, int x0, int y0, int x1, int y1) {
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const auto* q =
+                &image.rgba[(static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)) * 4];
+            const bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
+            const bool ok = inside ? q[0] == 255 && q[1] == 0 && q[2] == 0 && q[3] == 255 : q[3] <= 1;
+            if (!ok)
+                return testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is (" << int(q[0]) << ","
+                                                   << int(q[1]) << "," << int(q[2]) << "," << int(q[3]) << ")";
+        }
+    return testing::AssertionSuccess();
+}
+
+// A red 10 x 10 sprite on a 100 x 100 stage, one frame per transform.
+Svga::MovieEntity RedSpriteMovie(const std::vector<TestSupport::Affine>& frames) {
+    auto movie = TestSupport::MakeMovie(100, 100, 25, static_cast<int>(frames.size()));
+    TestSupport::AddImage(movie, "red", TestSupport::SolidImage(10, 10, {255, 0, 0, 255}));
+    auto* sprite = TestSupport::AddSprite(movie, "red");
+    for (const auto& t : frames) TestSupport::AddFrame(sprite, 1, t);
+    return movie;
+}
 
 }  // namespace
 
@@ -79,4 +106,90 @@ TEST_F(PlayerTest, HalfAlphaDrawsTheSpriteHalfTransparent) {
     const auto* outside = &image.rgba[(50 * 100 + 50) * 4];
     EXPECT_NEAR(outside[0], 0, 1);
     EXPECT_NEAR(outside[2], 255, 1);
+}
+
+// ---- The matrix reaches what is drawn ----
+
+struct ChainCase {
+    const char* name;
+    int masks;      // masks between the canvas and the player, each over the whole stage
+    bool override;  // a material override on the sprite's image
+};
+
+const ChainCase kChains[] = {
+    {"Plain", 0, false},
+    {"UnderOneMask", 1, false},
+    {"UnderTwoMasks", 2, false},
+    {"WithAnOverride", 0, true},
+    {"UnderAMaskWithAnOverride", 1, true},
+};
+
+class MatrixThroughTheChain : public PlayerTest, public testing::WithParamInterface<ChainCase> {};
+
+TEST_P(MatrixThroughTheChain, EachFrameMovesTheDrawnSprite) {
+    static_cast<Engine::RectTransform*>(canvasObject->transform())->SetSize({100, 100});
+    TestSupport::PictureOnFailure picture(canvas);
+    Engine::Transform* parent = canvasObject->transform();
+    for (int i = 0; i < GetParam().masks; ++i) {
+        auto frame = Engine::GameObject::Create<Engine::RectTransform>("Mask" + std::to_string(i + 1));
+        frame->transform()->SetParent(parent, false);
+        static_cast<Engine::RectTransform*>(frame->transform())->SetSize({100, 100});
+        frame->AddComponent<Engine::UI::Image>();
+        frame->AddComponent<Engine::UI::Mask>()->SetShowMaskGraphic(false);
+        parent = frame->transform();
+    }
+    playerObject->transform()->SetParent(parent, false);
+    Load(RedSpriteMovie({{1, 0, 0, 1, 0, 0}, {1, 0, 0, 1, 10, 0}, {1, 0, 0, 1, 20, 0}}));
+    if (GetParam().override) ImageOf(0)->gameObject()->AddComponent<UIEffects::GraphicMaterialOverride>();
+    Engine::SoftwareRenderer renderer;
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE("frame " + std::to_string(k));
+        player->subSprites()[0]->DrawFrame(k);
+        // After the first picture: a rebuild only where the image draws with a copy.
+        if (k > 0) {
+            EXPECT_EQ(ImageOf(0)->isMaterialDirty(), GetParam().masks > 0 || GetParam().override);
+        }
+        const Engine::Image image = renderer.Render(*canvas);
+        EXPECT_EQ(ImageOf(0)->materialForRendering()->GetInt("_Stencil"), GetParam().masks);
+        EXPECT_TRUE(RedOnlyIn(image, 10 * k, 0, 10 * k + 10, 10));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Chains, MatrixThroughTheChain, testing::ValuesIn(kChains),
+                         [](const testing::TestParamInfo<ChainCase>& info) { return std::string(info.param.name); });
+
+// A canvas nested in the picture's canvas, moved off its centre (and scaled): the frame matrix
+// acts in the nested canvas's space, about the image's corner there, whatever canvas draws it.
+TEST_F(PlayerTest, UnderANestedCanvasTheFrameActsAboutTheImageCornerInThatCanvas) {
+    struct NestedCase {
+        const char* name;
+        float scale;  // of the nested canvas
+        TestSupport::Affine t;
+        int x0, y0, x1, y1;  // the red pixels
+    };
+    // The nested canvas is centred 10 units right of the picture's centre; the stage fills it,
+    // so at scale 1 its top-left corner is column 10, row 0, and at scale 0.5 column 35, row 25.
+    const NestedCase cases[] = {
+        {"identity", 1, {}, 10, 0, 20, 10},
+        {"a = d = 2: the corner stays", 1, {2, 0, 0, 2, 0, 0}, 10, 0, 30, 20},
+        {"tx = 5, ty = 5: five right and down", 1, {1, 0, 0, 1, 5, 5}, 15, 5, 25, 15},
+        {"half scale, a = d = 2", 0.5f, {2, 0, 0, 2, 0, 0}, 35, 25, 45, 35},
+        {"half scale, tx = 10: five pixels right", 0.5f, {1, 0, 0, 1, 10, 0}, 40, 25, 45, 30},
+    };
+    static_cast<Engine::RectTransform*>(canvasObject->transform())->SetSize({100, 100});
+    auto nestedObject = Engine::GameObject::Create<Engine::RectTransform>("Nested");
+    nestedObject->transform()->SetParent(canvasObject->transform(), false);
+    auto nested = nestedObject->AddComponent<Engine::Canvas>();
+    nested->rectTransform()->SetSize({100, 100});
+    nested->rectTransform()->SetAnchoredPosition({10, 0});
+    playerObject->transform()->SetParent(nestedObject->transform(), false);
+    Engine::SoftwareRenderer renderer;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::PictureOnFailure picture(canvas);
+        nestedObject->transform()->SetLocalScale({c.scale, c.scale, 1});
+        Load(RedSpriteMovie({c.t}));
+        player->subSprites()[0]->DrawFrame(0);
+        EXPECT_TRUE(RedOnlyIn(renderer.Render(*canvas), c.x0, c.y0, c.x1, c.y1));
+    }
 }

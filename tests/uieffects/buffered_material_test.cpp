@@ -67,6 +67,30 @@ TEST_F(BufferedMaterialTest, AGraphicInsideTwoMasksRendersWithAMaskedBuffer) {
     EXPECT_EQ(glow->GetFloat("_Stencil"), 0);
 }
 
+TEST_F(BufferedMaterialTest, TheBufferNameFollowsTheStencilDepthAsTheGraphicMoves) {
+    auto outer = MakeImage(canvas->transform(), "Outer", {0, 0}, {20, 20});
+    outer->gameObject()->AddComponent<UI::Mask>();
+    auto inner = MakeImage(outer->transform(), "Inner", {0, 0}, {20, 20});
+    inner->gameObject()->AddComponent<UI::Mask>();
+    struct Move {
+        Transform* parent;
+        int depth;
+        const char* name;
+    };
+    const Move moves[] = {
+        {outer->transform(), 1, "Glow OVERRIDE MASKED 1"}, {inner->transform(), 2, "Glow OVERRIDE MASKED 2"},
+        {outer->transform(), 1, "Glow OVERRIDE MASKED 1"}, {canvas->transform(), 0, "Glow OVERRIDE"},
+        {inner->transform(), 2, "Glow OVERRIDE MASKED 2"},
+    };
+    for (const Move& move : moves) {
+        SCOPED_TRACE(move.name);
+        image->transform()->SetParent(move.parent, false);
+        const Ref<Material> rendered = Rendered();
+        EXPECT_EQ(rendered->GetInt("_Stencil"), move.depth);
+        EXPECT_EQ(rendered->name(), move.name);
+    }
+}
+
 TEST_F(BufferedMaterialTest, AGraphicWithoutAnOwnMaterialNamesTheBufferAfterTheCanvasDefault) {
     image->SetMaterial(nullptr);
     EXPECT_EQ(Rendered()->name(), "Default UI Material OVERRIDE");
@@ -141,6 +165,99 @@ TEST_F(BufferedMaterialTest, AValueWrittenOnAnEarlierRebuildSurvivesOnlyIfWritte
     EXPECT_EQ(Rendered()->GetFloat("_Value"), 0.5f);
 }
 
+// ---- What a rebuild starts from ----
+
+// A property that the incoming material lacks, written by a component that then stops.
+enum class Lacking { FloatOnGlow, ScaleAndOffsetOnDetailTex, ColourOnAShaderThatDeclaresNothing };
+enum class Stop { Disabled, Destroyed };
+
+struct LackingCase {
+    const char* name;
+    Lacking what;
+};
+
+const LackingCase kLacking[] = {{"FloatOnGlow", Lacking::FloatOnGlow},
+                                {"ScaleAndOffsetOnDetailTex", Lacking::ScaleAndOffsetOnDetailTex},
+                                {"ColourOnAShaderThatDeclaresNothing", Lacking::ColourOnAShaderThatDeclaresNothing}};
+
+struct StopCase {
+    const char* name;
+    Stop stop;
+};
+
+const StopCase kStops[] = {{"Disabled", Stop::Disabled}, {"Destroyed", Stop::Destroyed}};
+
+class RebuildStart : public BufferedMaterialTest,
+                     public testing::WithParamInterface<std::tuple<LackingCase, StopCase>> {};
+
+TEST_P(RebuildStart, AValueForAPropertyTheIncomingMaterialLacksGoesWhenItsComponentStops) {
+    const auto& [lacking, stop] = GetParam();
+    Ref<Behaviour> component;
+    std::string property;
+    switch (lacking.what) {
+        case Lacking::FloatOnGlow: {
+            auto c = AddProperty<GraphicPropertyOverrideFloat>(graphicObject(), property = "_Glow");
+            c->SetPropertyValue(2);
+            component = c;
+            break;
+        }
+        case Lacking::ScaleAndOffsetOnDetailTex: {
+            auto c = AddProperty<GraphicPropertyOverrideScaleAndOffset>(graphicObject(), property = "_DetailTex");
+            c->SetPropertyValue({Texture2D::Create(1, 1, "detail"), {2, 3}, {0.5f, 0.25f}});
+            component = c;
+            break;
+        }
+        case Lacking::ColourOnAShaderThatDeclaresNothing: {
+            glow = Material::Create(Shader::Create("Test/Bare"), "Glow");
+            image->SetMaterial(glow);
+            auto c = AddProperty<GraphicPropertyOverrideColor>(graphicObject(), property = "_Color");
+            c->SetPropertyValue({0, 0, 1, 1});
+            component = c;
+            break;
+        }
+    }
+    const int id = PropertyToID(property);
+    const Ref<Material> written = Rendered();
+    ASSERT_NE(written, glow);
+    ASSERT_TRUE(written->HasProperty(id)) << "the component's value is in the copy";
+
+    if (stop.stop == Stop::Disabled)
+        component->SetEnabled(false);
+    else
+        DestroyImmediate(component->gameObject());
+    const Ref<Material> rebuilt = Rendered();
+
+    EXPECT_EQ(rebuilt, written) << "the same buffer, refilled";
+    EXPECT_FALSE(rebuilt->HasProperty(id));
+    EXPECT_FALSE(glow->HasProperty(id));
+    EXPECT_EQ(rebuilt->GetTextureScale(id), Vector2(1, 1));
+    EXPECT_EQ(rebuilt->GetTextureOffset(id), Vector2(0, 0));
+    EXPECT_EQ(rebuilt->GetColor(id), Color());
+}
+
+INSTANTIATE_TEST_SUITE_P(Properties, RebuildStart,
+                         testing::Combine(testing::ValuesIn(kLacking), testing::ValuesIn(kStops)),
+                         [](const testing::TestParamInfo<std::tuple<LackingCase, StopCase>>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
+
+TEST_F(BufferedMaterialTest, ARefilledBufferKeepsTheIncomingValuesAndScalesOfItsOwnProperties) {
+    auto tex = PropertyToID("_MainTex");
+    glow->SetTextureScale(tex, {4, 5});
+    auto value = AddProperty<GraphicPropertyOverrideFloat>(graphicObject(), "_Value");
+    value->SetPropertyValue(0.9f);
+    ASSERT_EQ(Rendered()->GetFloat("_Value"), 0.9f);
+
+    glow->SetTextureScale(tex, {6, 7});
+    value->SetPropertyValue(0.1f);
+    const Ref<Material> rebuilt = Rendered();
+
+    EXPECT_EQ(rebuilt->GetFloat("_Value"), 0.1f);
+    EXPECT_EQ(rebuilt->GetTextureScale(tex), Vector2(6, 7));
+    EXPECT_EQ(rebuilt->GetColor("_Color"), Color(1, 0, 0, 1));
+    EXPECT_EQ(rebuilt->GetInt("_Count"), 3);
+}
+
 struct ModeCase {
     const char* name;
     bool playing;
@@ -190,6 +307,47 @@ TEST_P(BufferReplacement, TheOldBufferIsDestroyedTheWayTheModeWants) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, BufferReplacement, testing::Combine(testing::ValuesIn(kModes), testing::ValuesIn(kChanges)),
                          [](const testing::TestParamInfo<std::tuple<ModeCase, ReplaceCase>>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
+
+enum class Gone { Component, ItsObject };
+
+struct GoneCase {
+    const char* name;
+    Gone gone;
+};
+
+const GoneCase kGone[] = {{"ComponentDestroyed", Gone::Component}, {"ObjectDestroyed", Gone::ItsObject}};
+
+class NeverActiveOverride : public EffectsTest, public testing::WithParamInterface<std::tuple<ModeCase, GoneCase>> {};
+
+TEST_P(NeverActiveOverride, TheBufferOfADirectRebuildGoesWithTheComponent) {
+    const auto& [mode, gone] = GetParam();
+    SetPlaying(mode.playing);
+    canvas = MakeCanvas({20, 20});
+    glow = Material::Create(GlowShader(), "Glow");
+    image = MakeImage(canvas->transform(), "Graphic", {5, 5});
+    image->gameObject()->SetActive(false);
+    image->SetMaterial(glow);
+    effect = image->gameObject()->AddComponent<GraphicMaterialOverride>();
+    image->Rebuild();
+    const Ref<Material> buffer = image->materialForRendering();
+    ASSERT_TRUE(buffer);
+    ASSERT_EQ(buffer->name(), "Glow OVERRIDE");
+
+    if (gone.gone == Gone::Component)
+        DestroyForMode(effect);
+    else
+        DestroyForMode(image->gameObject());
+
+    EXPECT_EQ(!buffer, mode.goneAtOnce);
+    StepFrame(0.02);
+    EXPECT_FALSE(buffer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, NeverActiveOverride,
+                         testing::Combine(testing::ValuesIn(kModes), testing::ValuesIn(kGone)),
+                         [](const testing::TestParamInfo<std::tuple<ModeCase, GoneCase>>& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
 

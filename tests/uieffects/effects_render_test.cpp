@@ -53,4 +53,22 @@ TEST_F(EffectsRenderTest, AColourOverrideOnAChildTintsTheParentsImageUntilItIsDi
     EXPECT_EQ(glow->GetColor("_Color"), Color::White()) << "the shared material is never written";
 }
 
+TEST_F(EffectsRenderTest, AColourOnAShaderThatDeclaresNoneLeavesTheImageWhenItsComponentGoes) {
+    canvas = MakeCanvas({20, 20});
+    TestSupport::PictureOnFailure picture(canvas);
+    glow = Material::Create(Shader::Create("Test/Bare"), "Glow");
+    image = MakeImage(canvas->transform(), "Graphic", {5, 5});
+    image->SetMaterial(glow);
+    image->gameObject()->AddComponent<GraphicMaterialOverride>();
+    auto tint = AddProperty<GraphicPropertyOverrideColor>(image->transform(), "_Color");
+    tint->SetPropertyValue({0, 0, 1, 1});
+    StepFrame(0.02);
+    ASSERT_TRUE(ImageIs(renderer.Render(*canvas), {0, 0, 255, 255}));
+
+    DestroyImmediate(tint->gameObject());
+    StepFrame(0.02);
+
+    EXPECT_TRUE(ImageIs(renderer.Render(*canvas), {255, 255, 255, 255}));
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 // after-animation notification, resets to the material's defaults per kind, what each kind
 // writes, display names, and which parent is marked.
 
+#include <functional>
+#include <limits>
 #include <string>
 #include <variant>
 #include <vector>
@@ -89,6 +91,66 @@ TEST_P(ChangeCheck, ADisabledComponentIsNotCheckedAndMarksWhenEnabledAgain) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, ChangeCheck, testing::ValuesIn(kModes),
                          [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
+
+// ---- Values that are not numbers ----
+
+struct NanCase {
+    const char* name;
+    // Adds the component and gives a function that writes value `k` into its field, where
+    // value 1 holds a NaN and value 2 ordinary numbers.
+    std::function<void(int)> (*add)(Transform* parent);
+};
+
+template <class T, class V>
+std::function<void(int)> FieldWriter(Transform* parent, const char* property, const char* field, V ordinary,
+                                     V withNan) {
+    auto child = GameObject::Create("Child");
+    child->transform()->SetParent(parent, false);
+    auto component = child->AddComponent<T>();
+    component->SetPropertyName(property);
+    auto* value = std::get<V*>(component->GetAnimatedValue(field));
+    return [value, ordinary, withNan](int k) { *value = k == 1 ? withNan : ordinary; };
+}
+
+constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+
+const NanCase kNans[] = {
+    {"Float",
+     [](Transform* p) { return FieldWriter<GraphicPropertyOverrideFloat>(p, "_Value", "propertyValue", 0.5f, kNan); }},
+    {"ColourWithOneNanComponent",
+     [](Transform* p) {
+         return FieldWriter<GraphicPropertyOverrideColor>(p, "_Color", "propertyValue", Color(0, 1, 0, 1),
+                                                          Color(0, kNan, 0, 1));
+     }},
+    {"VectorWithOneNanComponent",
+     [](Transform* p) {
+         return FieldWriter<GraphicPropertyOverrideVector>(p, "_Offset", "propertyValue", Vector4(1, 2, 3, 4),
+                                                           Vector4(1, 2, kNan, 4));
+     }},
+    {"ScaleAndOffsetWithOneNanComponent",
+     [](Transform* p) {
+         return FieldWriter<GraphicPropertyOverrideScaleAndOffset>(p, "_MainTex", "propertyValue.ScaleOffset",
+                                                                   Vector4(1, 1, 0, 0), Vector4(kNan, 1, 0, 0));
+     }},
+};
+
+class NanChangeCheck : public PropertyOverrideTest, public testing::WithParamInterface<NanCase> {};
+
+TEST_P(NanChangeCheck, AnUnchangedNanMarksNothingAndAChangeToOrFromItMarksOnce) {
+    const auto write = GetParam().add(graphicObject());
+    StepFrame(0.02);
+    counter->Take();
+    // The value written before each frame, and the rebuilds that frame.
+    const std::pair<int, int> frames[] = {{1, 1}, {1, 0}, {1, 0}, {2, 1}, {2, 0}, {1, 1}, {1, 0}};
+    for (const auto& [value, rebuilds] : frames) {
+        write(value);
+        StepFrame(0.02);
+        EXPECT_EQ(counter->Take(), rebuilds) << "value " << value;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, NanChangeCheck, testing::ValuesIn(kNans),
+                         [](const testing::TestParamInfo<NanCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PropertyOverrideTest, SettingTheValueMarksOnceAndTheNextCheckSeesNoChange) {
     auto tint = AddProperty<GraphicPropertyOverrideColor>(graphicObject(), "_Color");

@@ -13,6 +13,7 @@ namespace UIEffects {
 namespace {
 
 constexpr std::string_view kMaskedFormat = "{0} MASKED {1}";
+constexpr std::string_view kBufferSuffix = "OVERRIDE";
 
 // kMaskedFormat with {0} the suffix and {1} the stencil reference.
 std::string MaskedSuffix(std::string_view suffix, int stencil) {
@@ -40,12 +41,19 @@ Engine::Ref<Engine::Material> BufferedMaterialModifier::GetModifiedMaterial(
     if (!enabled() || !baseMaterial) return baseMaterial;
     const bool keep = _bufferedMaterial && _bufferedMaterial->shader() == baseMaterial->shader() &&
                       _bufferedMaterialSource == baseMaterial;
+    const std::optional<int> stencil = GetStencilId(baseMaterial);
     if (!keep) {
         DestroyBuffer();
-        _bufferedMaterial = CreateNewMaterial(baseMaterial, "OVERRIDE");
+        _bufferedMaterial = CreateNewMaterial(baseMaterial, kBufferSuffix);
         _bufferedMaterialSource = baseMaterial;
+    } else if (stencil != _bufferedStencil) {
+        // The masks' variant is kept while its depth changes: the name follows the depth.
+        _bufferedMaterial->SetName(CopyName(baseMaterial, kBufferSuffix));
     }
-    _bufferedMaterial->CopyPropertiesFromMaterial(*baseMaterial);
+    _bufferedStencil = stencil;
+    // Exactly the incoming values: what an earlier ModifyMaterial wrote for a property that the
+    // incoming material lacks must not outlive the component that wrote it.
+    _bufferedMaterial->ReplacePropertiesFromMaterial(*baseMaterial);
     ModifyMaterial(*_bufferedMaterial);
     return _bufferedMaterial;
 }
@@ -54,7 +62,7 @@ Engine::Ref<Engine::Material> BufferedMaterialModifier::GetEditorMaterial(
     const Engine::Ref<Engine::Material>& baseMaterial) {
     if (!baseMaterial) throw std::invalid_argument("GetEditorMaterial: no material given");
     Engine::Ref<Engine::Material> copy = CreateNewMaterial(baseMaterial, "EDITOR");
-    copy->CopyPropertiesFromMaterial(*baseMaterial);
+    copy->ReplacePropertiesFromMaterial(*baseMaterial);
     ModifyMaterial(*copy);
     return copy;
 }
@@ -66,8 +74,8 @@ std::optional<int> BufferedMaterialModifier::GetStencilId(const Engine::Ref<Engi
     return stencil;
 }
 
-Engine::Ref<Engine::Material> BufferedMaterialModifier::CreateNewMaterial(
-    const Engine::Ref<Engine::Material>& baseMaterial, std::string_view suffix) {
+std::string BufferedMaterialModifier::CopyName(const Engine::Ref<Engine::Material>& baseMaterial,
+                                               std::string_view suffix) const {
     // The name comes from the graphic's own material (the canvas default when it has none);
     // the stencil from the incoming one, which may be the masks' variant of it.
     Engine::Ref<Engine::Material> nameSource;
@@ -82,7 +90,12 @@ Engine::Ref<Engine::Material> BufferedMaterialModifier::CreateNewMaterial(
         name += MaskedSuffix(suffix, *stencil);
     else
         name += suffix;
-    auto material = Engine::Material::Create(baseMaterial->shader(), std::move(name));
+    return name;
+}
+
+Engine::Ref<Engine::Material> BufferedMaterialModifier::CreateNewMaterial(
+    const Engine::Ref<Engine::Material>& baseMaterial, std::string_view suffix) {
+    auto material = Engine::Material::Create(baseMaterial->shader(), CopyName(baseMaterial, suffix));
     material->SetHideFlags(Engine::HideFlags::DontSaveInEditorAndBuild);
     return material;
 }
@@ -92,6 +105,8 @@ void BufferedMaterialModifier::DestroyBuffer() {
     Engine::DestroyForMode(_bufferedMaterial);
 }
 
-void BufferedMaterialModifier::OnDestroy() { DestroyBuffer(); }
+// In every case, also for a component that never was active and whose buffer a direct rebuild
+// of its graphic made.
+void BufferedMaterialModifier::OnRelease() { DestroyBuffer(); }
 
 }  // namespace UIEffects

@@ -42,8 +42,7 @@ Engine::Ref<Engine::UI::Graphic> GraphicPropertyOverride<void>::ParentGraphic() 
 }
 
 int GraphicPropertyOverride<void>::ResolvedPropertyId() {
-    // A component that never was enabled has not computed its id yet; 0 would name another
-    // property.
+    // A component that never was enabled has not computed its id yet (0 is no id).
     if (PropertyId == 0) PropertyId = Engine::PropertyToID(propertyName);
     return PropertyId;
 }

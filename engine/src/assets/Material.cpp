@@ -80,7 +80,7 @@ PropertyValue DefaultFor(const ShaderProperty& p) {
 int PropertyToID(std::string_view name) {
     auto& t = Table();
     std::lock_guard lock(t.mutex);
-    auto [it, added] = t.ids.try_emplace(std::string(name), static_cast<int>(t.names.size()));
+    auto [it, added] = t.ids.try_emplace(std::string(name), static_cast<int>(t.names.size()) + 1);
     if (added) t.names.emplace_back(name);
     return it->second;
 }
@@ -88,7 +88,7 @@ int PropertyToID(std::string_view name) {
 std::string PropertyName(int id) {
     auto& t = Table();
     std::lock_guard lock(t.mutex);
-    return id >= 0 && static_cast<size_t>(id) < t.names.size() ? t.names[static_cast<size_t>(id)] : std::string();
+    return id >= 1 && static_cast<size_t>(id) <= t.names.size() ? t.names[static_cast<size_t>(id) - 1] : std::string();
 }
 
 // ---- Shader ----
@@ -291,6 +291,14 @@ void Material::CopyPropertiesFromMaterial(const Material& source) {
         else
             _slots.push_back(from);
     }
+}
+
+void Material::ReplacePropertiesFromMaterial(const Material& source) {
+    if (&source == this) return;
+    _slots = source._slots;  // the vector keeps its storage when it is large enough
+    // A material holds every property that its shader declares, so on the same shader the
+    // source's values are all there is to take.
+    if (source._shader != _shader) AddDefaults();
 }
 
 }  // namespace Engine

@@ -117,6 +117,7 @@ void Core::CallOnDestroy(Behaviour* b) {
     if (b->_destroyCalled) return;
     b->_destroyCalled = true;
     if (b->_awoken && (b->_traits & Behaviour::Runs)) Guarded("OnDestroy", b, [b] { b->OnDestroy(); });
+    Guarded("OnRelease", b, [b] { b->OnRelease(); });
 }
 
 // Start of the behaviours queued before this phase began; those queued by these Starts wait

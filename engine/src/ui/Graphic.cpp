@@ -133,8 +133,17 @@ void Graphic::Rebuild() {
 void Graphic::OnEnable() {
     _materialDirty = false;  // a mark kept while disabled is taken up by this one
     SetMaterialDirty();
+    MaskingChangedIfMask();
 }
 
-void Graphic::OnDestroy() { DestroyForMode(_stencil); }
+void Graphic::OnDisable() { MaskingChangedIfMask(); }
+
+void Graphic::MaskingChangedIfMask() {
+    // A mask clips only while the graphic on its object is enabled.
+    if (GetComponent<Mask>()) MaskingChanged(*gameObject());
+}
+
+// Also for a graphic that never was active: a direct Rebuild may have made the variant.
+void Graphic::OnRelease() { DestroyForMode(_stencil); }
 
 }  // namespace Engine::UI

@@ -16,11 +16,11 @@ bool Mask::MaskEnabled() const {
     return g && g->isActiveAndEnabled();
 }
 
-void Mask::MarkSubtree() {
-    for (auto& g : gameObject()->GetComponentsInChildren<Graphic>(true)) g->SetMaterialDirty();
+void MaskingChanged(GameObject& top) {
+    for (auto& g : top.GetComponentsInChildren<Graphic>(true)) g->SetMaterialDirty();
 }
 
-void Mask::OnEnable() { MarkSubtree(); }
-void Mask::OnDisable() { MarkSubtree(); }
+void Mask::OnEnable() { MaskingChanged(*gameObject()); }
+void Mask::OnDisable() { MaskingChanged(*gameObject()); }
 
 }  // namespace Engine::UI

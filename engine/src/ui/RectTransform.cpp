@@ -5,6 +5,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Mask.h"
 
 namespace Engine {
 
@@ -105,8 +106,7 @@ std::array<Vector3, 4> RectTransform::GetWorldCorners() const noexcept {
 }
 
 void RectTransform::OnParentChanged() {
-    if (GameObject* go = gameObject())
-        for (auto& graphic : go->GetComponentsInChildren<UI::Graphic>(true)) graphic->SetMaterialDirty();
+    if (GameObject* go = gameObject()) UI::MaskingChanged(*go);
 }
 
 }  // namespace Engine

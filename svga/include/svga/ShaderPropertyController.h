@@ -13,6 +13,14 @@
 //   (x, y) -> (a (x - px) + b (y - py) + px + tx,  c (x - px) + d (y - py) + py - ty)
 // Canvas y points up while the movie's y points down, so ty enters negated.
 //
+// The matrix reaches what is drawn: when the image renders with a copy of its material (the
+// masks' stencil variant, a material effect's buffer), a changed matrix marks the image, and
+// its rebuild refills the copy. Under a canvas nested in another, the matrix is built in the
+// nearest canvas's space, as above, and handed to the material as it acts on the same points
+// in the root canvas's space (C R C^-1, C mapping the one into the other), because a nested
+// canvas is drawn into its root canvas's picture: the frame acts about the image's corner in
+// its own canvas, with the movie's units scaled as that canvas scales the images.
+//
 // An image outside any canvas logs "Canvas is not found!" at every call and gets its matrix
 // built around its world position. Main thread only.
 
@@ -25,6 +33,9 @@
 #include "engine/core/Vector.h"
 #include "svga/Messages.h"
 
+namespace Engine {
+class Canvas;
+}
 namespace Engine::UI {
 class Image;
 }
@@ -47,7 +58,8 @@ public:
 
 private:
     void UpdateMatrix32();
-    Engine::Vector3 PosRelativeCanvas() const;
+    // The image's position in the canvas's space (the world position without a canvas).
+    Engine::Vector3 PosRelativeCanvas(const Engine::Canvas* canvas) const;
 
     std::array<float, 6> _matrix32{};  // a, b, c, d, tx, ty of the current frame
     float _alpha = 0;

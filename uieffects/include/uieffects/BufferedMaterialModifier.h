@@ -10,15 +10,22 @@
 // component is disabled the incoming material passes unchanged and the buffer is kept, to be
 // taken up again when it is enabled.
 //
+// Every refill starts again from the incoming material: the buffer then holds exactly its
+// property values (a value that ModifyMaterial wrote on an earlier rebuild, also for a
+// property that the incoming material lacks, survives only when it is written again).
+//
 // Copies are named after the graphic's material: "<name> OVERRIDE" for the buffer, "<name>
 // EDITOR" for GetEditorMaterial's, and under masks (an incoming "_Stencil" of N >= 1) "<name>
-// OVERRIDE MASKED N". They carry hide flags 20 (not saved with the scene, nor into builds).
-// Copies are destroyed at once in the editor's edit mode and at the end of the frame in play
-// mode (engine/ui/EditMode.h); the buffer goes when the component is destroyed.
+// OVERRIDE MASKED N"; a kept buffer is renamed when N changes (the masks' variant that it was
+// made from is kept while the graphic moves to another depth). They carry hide flags 20 (not
+// saved with the scene, nor into builds). Copies are destroyed at once in the editor's edit
+// mode and at the end of the frame in play mode (engine/ui/EditMode.h); the buffer goes when
+// the component is destroyed, also when it never was active.
 //
 // Main thread only.
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "engine/assets/Material.h"
@@ -47,7 +54,7 @@ protected:
     // Changes the copy, which holds the incoming material's values.
     virtual void ModifyMaterial(Engine::Material& modifiedMaterial) = 0;
 
-    void OnDestroy() override;
+    void OnRelease() override;
 
 private:
     // The stencil reference of a material: its "_Stencil" as an integer when that is 1 or more.
@@ -56,10 +63,14 @@ private:
     // the shader's defaults until the caller copies them.
     Engine::Ref<Engine::Material> CreateNewMaterial(const Engine::Ref<Engine::Material>& baseMaterial,
                                                     std::string_view suffix);
+    // The name of a copy of `baseMaterial` with that suffix (warns "No graphic found" without a
+    // graphic on the object).
+    std::string CopyName(const Engine::Ref<Engine::Material>& baseMaterial, std::string_view suffix) const;
     void DestroyBuffer();
 
     Engine::Ref<Engine::Material> _bufferedMaterial;        // owned
     Engine::Ref<Engine::Material> _bufferedMaterialSource;  // what it was made from; not owned
+    std::optional<int> _bufferedStencil;                    // the stencil reference its name says
 };
 
 }  // namespace UIEffects

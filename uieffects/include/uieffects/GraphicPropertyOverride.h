@@ -22,7 +22,8 @@
 // written straight into `propertyValue` (the editor, a subclass), which the change check finds:
 // late in every frame (LateUpdate: after updates and animation, before the UI rebuild) each
 // enabled component compares its value with the one it saw last and marks its parent on a
-// change. The first check after creation marks once even without a change.
+// change (exactly, with NaN equal to NaN). The first check after creation marks once even
+// without a change.
 //
 // The property id of the name is cached (PropertyId; 0: not computed yet) and renewed on
 // enabling, by SetPropertyName and by SetMaterialDirty(true); a name written by other means
@@ -31,6 +32,7 @@
 // The base carries the edit-mode mark and the engine hands it on to every subclass, so the
 // kinds run, and check, in the editor's edit mode as in play mode. Main thread only.
 
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -54,6 +56,23 @@ class GraphicMaterialOverride;
 namespace detail {
 // Logs "Could not retrieve material default value" with the component as context.
 void WarnNoDefaultValue(const Engine::Object* component);
+
+// The change check's equality: the value type's own, numbers and components compared exactly,
+// except that NaN equals NaN, so that a NaN that does not change is no change.
+template <class T>
+bool SameValue(const T& a, const T& b) {
+    return a == b;
+}
+inline bool SameValue(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+inline bool SameValue(const Engine::Color& a, const Engine::Color& b) {
+    return SameValue(a.r, b.r) && SameValue(a.g, b.g) && SameValue(a.b, b.b) && SameValue(a.a, b.a);
+}
+inline bool SameValue(const Engine::Vector4& a, const Engine::Vector4& b) {
+    return SameValue(a.x, b.x) && SameValue(a.y, b.y) && SameValue(a.z, b.z) && SameValue(a.w, b.w);
+}
+inline bool SameValue(const TextureScaleOffset& a, const TextureScaleOffset& b) {
+    return a.Texture == b.Texture && SameValue(a.ScaleOffset, b.ScaleOffset);
+}
 }  // namespace detail
 
 template <class T = void>
@@ -147,7 +166,7 @@ protected:
 
     // The change check.
     void LateUpdate() override {
-        if (_previousValueIsInit && propertyValue == _previousValue) return;
+        if (_previousValueIsInit && detail::SameValue(propertyValue, _previousValue)) return;
         _previousValue = propertyValue;
         _previousValueIsInit = true;
         SetMaterialDirty(false);

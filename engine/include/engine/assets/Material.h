@@ -29,6 +29,7 @@ class Texture;
 enum class ShaderPropertyType { Float, Range, Int, Color, Vector, Texture, Matrix };
 
 // The id of a property name in the process-wide table; the same name always gives the same id.
+// Ids start at 1, so that 0 can stand for an id not looked up yet.
 int PropertyToID(std::string_view name);
 // The name of an id given by PropertyToID, or "" for an unknown id.
 std::string PropertyName(int id);
@@ -113,6 +114,10 @@ public:
     // Copies every property value, texture scales and offsets included, from another material;
     // the shader stays.
     void CopyPropertiesFromMaterial(const Material& source);
+    // Makes the values exactly the other material's, texture scales and offsets included: a
+    // property that it lacks goes (one that this material's shader declares is back at its
+    // default). The shader stays.
+    void ReplacePropertiesFromMaterial(const Material& source);
 
     // Name overloads of the accessors above.
     void SetFloat(std::string_view n, float v) { SetFloat(PropertyToID(n), v); }

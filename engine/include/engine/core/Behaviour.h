@@ -17,6 +17,10 @@
 //               deactivated (itself or a parent), or before destruction.
 //   OnDestroy   once, when the behaviour or its object is destroyed, after OnDisable; only
 //               for a behaviour that got Awake.
+//   OnRelease   once, when the behaviour or its object is destroyed, right after OnDestroy, in
+//               every case: also for a behaviour that never got Awake (its object was never
+//               active) and for one that is inert in edit mode. For freeing what the behaviour
+//               made for itself (copies of assets) whatever happened before; nothing more.
 //
 // When an object is activated, each of its behaviours (objects parent first, then children in
 // order; behaviours in component order) gets Awake (if it never had it) followed by OnEnable.
@@ -73,6 +77,7 @@ protected:
     virtual void LateUpdate() {}
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
+    virtual void OnRelease() {}
 
 private:
     friend class detail::Core;

@@ -17,8 +17,9 @@
 // marked graphics before it draws, so a picture always shows the current state (that rebuild
 // clears the marks: the frame does not run the chain again for them). Marks come from enabling
 // the graphic, setting its material, a new parent of it or of an object above it, a mask above
-// it being enabled or disabled, and from modifiers. A mark made while the graphic is inactive or
-// disabled is kept until it is enabled, when it is rebuilt anyway.
+// it, or the graphic on that mask's object, being enabled or disabled, and from modifiers. A
+// mark made while the graphic is inactive or disabled is kept until it is enabled, when it is
+// rebuilt anyway.
 //
 // Graphics and masks run in the editor's edit mode as in play mode. Main thread only.
 
@@ -77,10 +78,12 @@ public:
 protected:
     Graphic();
     void OnEnable() override;
-    void OnDestroy() override;
+    void OnDisable() override;
+    void OnRelease() override;
 
 private:
     Ref<Material> StencilVariant(const Ref<Material>& base, int depth);
+    void MaskingChangedIfMask();
 
     Color _color = Color::White();
     Ref<Material> _material;

@@ -6,7 +6,10 @@
 // another, ...), and the renderer draws a material with "_Stencil" n only inside the n-th mask
 // of the masks above the graphic. The mask's own graphic is drawn (unless showMaskGraphic is
 // off) clipped by the masks above it, not by itself. A mask without an enabled graphic on its
-// object clips nothing. Enabling or disabling a mask marks every graphic of its subtree.
+// object clips nothing. Whatever changes which masks clip a graphic marks every graphic of the
+// subtree it changes (MaskingChanged): enabling or disabling a mask, enabling or disabling the
+// graphic on a mask's object (so the graphics below draw whole while the mask has no enabled
+// graphic, and clipped again once it has one), and a new parent.
 //
 // Main thread only; runs in edit mode as in play mode.
 
@@ -36,9 +39,11 @@ protected:
     void OnDisable() override;
 
 private:
-    void MarkSubtree();
-
     bool _showMaskGraphic = true;
 };
+
+// Marks every graphic on `top` and below it, inactive ones too, for a rebuild: the masks that
+// clip them may have changed. Every change of masking reaches the graphics through here.
+void MaskingChanged(GameObject& top);
 
 }  // namespace Engine::UI
