@@ -1,7 +1,7 @@
 #pragma once
 // What the number formatters share: a number as its decimal digits, the generation of those
 // digits from integers and floating point (exact, rounded to decimals or significant digits,
-// or the shortest that reads back), their rounding, and the pieces of text that the standard
+// or the shortest that reads back), their rounding, and the bits of text that the standard
 // and the custom formats both write. The standard formats and the public entry points are in
 // NumberStandardFormat.cpp, the custom patterns in NumberCustomFormat.cpp, the digits in
 // NumberDigits.cpp.
