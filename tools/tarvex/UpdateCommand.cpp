@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/core/Application.h"
 #include "engine/core/Frame.h"
@@ -123,11 +124,14 @@ private:
     int _files = -1, _printedFiles = -1;
 };
 
-// A message the update posts, in words; -v adds its key.
-std::string MessageText(const std::string& key, const std::string& arg) {
+// A message the update posts, in words; -v adds its key. `installing`: whether the install
+// step told of its start already (it posts the same message at its start and at its end).
+std::string MessageText(const std::string& key, const std::string& arg, bool& installing) {
     std::string text;
-    if (key == "sys@8")
-        text = arg.empty() ? "installing the files" : "installing, " + arg + " files in place";
+    if (key == "sys@8" && arg.empty())
+        text = std::exchange(installing, true) ? "the files are in place" : "installing the files";
+    else if (key == "sys@8")
+        text = "installing, " + arg + " files in place";
     else if (key == "sys@err")
         text = "the install failed: " + arg;
     else
@@ -222,13 +226,14 @@ int Run(const UpdateOptions& o) {
     UpdateProgress progress;
     bool ended = false;
     std::string failure;  // the install step's failure, when it failed
+    bool installing = false;
     QX::NUpdate::SetCallbacks(
         [&](const std::string& key, const std::string& arg) {
             if (key == "sys@err") {
                 failure = arg.empty() ? "the install failed" : "the install failed: " + arg;
                 if (CurrentVerbosity() != Verbosity::Verbose) return;  // the command's error line says it
             }
-            PrintLine(MessageText(key, arg));
+            PrintLine(MessageText(key, arg, installing));
         },
         [&](const std::string& path) { PrintLine("retrying " + Printable(path)); }, [&] { ended = true; });
     if (auto running = StartStrategy(o, parts)) {
