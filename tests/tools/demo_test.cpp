@@ -86,9 +86,11 @@ TEST_P(Demo, LeavesNoServerAndNoFolderBehind) {
         EXPECT_NE(text.find("contact sheet of the movie's 25 frames: " + (tmp / "out/contact-sheet.png")),
                   std::string::npos)
             << text;
-        const std::string sheet = fs::exists(tmp / "out/contact-sheet.png") ? TestSupport::ReadFile(tmp / "out/contact-sheet.png") : "";
+        const std::string sheet =
+            fs::exists(tmp / "out/contact-sheet.png") ? TestSupport::ReadFile(tmp / "out/contact-sheet.png") : "";
         EXPECT_TRUE(sheet.starts_with("\x89PNG")) << "a picture";
-        EXPECT_NE(text.find("\"path\":\"ab/ui/badge.ab\",\"ok\":true"), std::string::npos) << "the UI image's material arrived";
+        EXPECT_NE(text.find("\"path\":\"ab/ui/badge.ab\",\"ok\":true"), std::string::npos)
+            << "the UI image's material arrived";
         EXPECT_NE(text.find("\"path\":\"Svga/demo.svga\",\"ok\":true"), std::string::npos) << "the movie arrived";
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -310,9 +310,11 @@ TEST_F(UpdateTool, TheAnnouncementCountsWhatTheStrategyFetchesInFittingUnits) {
         if (c.verbose) args.push_back("-v");
         auto out = Tool(args);
         EXPECT_EQ(out.errors.find("[info] ") != std::string::npos, c.verbose) << out.errors;
-        const std::regex announcement(R"(update 1\.0\.1 from .*: (\d+) files, (\d+ B|[0-9.]+ (KiB|MiB|GiB)) to fetch \()" +
-                                      std::string(c.strategy) + R"(\))");
-        const std::regex progress(R"(progress (\d+ B|[0-9.]+ (KiB|MiB|GiB)) of (\d+ B|[0-9.]+ (KiB|MiB|GiB))  (\d+) of (\d+) files)");
+        const std::regex announcement(
+            R"(update 1\.0\.1 from .*: (\d+) files, (\d+ B|[0-9.]+ (KiB|MiB|GiB)) to fetch \()" +
+            std::string(c.strategy) + R"(\))");
+        const std::regex progress(
+            R"(progress (\d+ B|[0-9.]+ (KiB|MiB|GiB)) of (\d+ B|[0-9.]+ (KiB|MiB|GiB))  (\d+) of (\d+) files)");
         std::string files, total, lastTotal, lastFiles;
         for (const auto& line : out.lines) {
             std::smatch m;
@@ -335,8 +337,8 @@ TEST_F(UpdateTool, LogLinesNeverShareALineWithTheBar) {
         const char* failing;  // the file the server fails once
         bool retryLine;       // the strategy tells of its retries
     };
-    for (const Case& c : {Case{"normal", "/1.0.1/base/cfg/units.txt", false},
-                          Case{"before", "/1.0.1/Language/chs/txt.bytes", true}}) {
+    for (const Case& c :
+         {Case{"normal", "/1.0.1/base/cfg/units.txt", false}, Case{"before", "/1.0.1/Language/chs/txt.bytes", true}}) {
         SCOPED_TRACE(c.strategy);
         fs::remove_all(dir.path());
         MakeContent();

@@ -20,12 +20,12 @@
 #include "engine/core/Frame.h"
 #include "engine/core/Time.h"
 #include "engine/net/WebRequest.h"
+#include "engine/services/Log.h"
 #include "resources/NRes_LoadAB.h"
 #include "resources/NRes_LoadM.h"
 #include "resources/NResBase.h"
 #include "resources/NResPath.h"
 #include "zutil/ZFile.h"
-#include "engine/services/Log.h"
 #include "StopSignal.h"
 #include "ToolOutput.h"
 
@@ -185,7 +185,8 @@ void Run(const LoadOptions& o) {
         anyFailed |= !reason.empty();
     };
     auto print = [&](const std::string& asked, const QX::NL_Info* e) {
-        if (auto at = std::find(unanswered.begin(), unanswered.end(), asked); at != unanswered.end()) unanswered.erase(at);
+        if (auto at = std::find(unanswered.begin(), unanswered.end(), asked); at != unanswered.end())
+            unanswered.erase(at);
         auto line = JsonEvent("loaded");
         line["path"] = asked;
         std::string reason;
@@ -218,8 +219,9 @@ void Run(const LoadOptions& o) {
                 auto cached = QX::NResBase::GetAB(QX::NResPath::P_AB(path));
                 verdict(line, cached ? errors->About({path}) : "the bundle did not load: " + errors->About({path}));
                 line["frame"] = Engine::Time::frameCount();
-                line["result"] = cached ? nlohmann::ordered_json{{"type", TypeName(*cached.Get())}, {"name", cached->name()}}
-                                        : nlohmann::ordered_json(nullptr);
+                line["result"] =
+                    cached ? nlohmann::ordered_json{{"type", TypeName(*cached.Get())}, {"name", cached->name()}}
+                           : nlohmann::ordered_json(nullptr);
                 PrintJson(line);
                 --pending;
             });

@@ -35,7 +35,9 @@ void Serve(const ServeOptions& o) {
         while (listening && !StopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         server.stop();
     });
-    PrintLine("http://" + o.host + ":" + std::to_string(port) + "/");
+    // An IPv6 address goes in brackets in a URL.
+    const std::string host = o.host.find(':') != std::string::npos ? "[" + o.host + "]" : o.host;
+    PrintLine("http://" + host + ":" + std::to_string(port) + "/");
     server.listen_after_bind();
     listening = false;
     watcher.join();

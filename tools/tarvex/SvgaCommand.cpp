@@ -310,7 +310,8 @@ void AddSvgaCommand(CLI::App& app) {
     });
 
     // On a canvas of the movie's stage size, one step of 0.04 s per engine frame.
-    auto* render = svga->add_subcommand("render", "Play a movie through the player; write each frame as DIR/frame_NNNN.png");
+    auto* render =
+        svga->add_subcommand("render", "Play a movie through the player; write each frame as DIR/frame_NNNN.png");
     render->add_option("FILE", options->file, "The movie file")->required()->check(ExistingFile());
     render->add_option("-o,--output", options->output, "The folder for the frames (made when missing)")->required();
     render->add_option("--frames", options->frames, "Only frames A to B (numbered from 0), or only frame A");

@@ -270,10 +270,11 @@ void AddUpdateCommand(CLI::App& app) {
     update->add_option("--streaming", options->streaming, "The client's streaming assets folder")->required();
     update->add_option("--parts", options->parts, "The parts to update, a,b (default: every part the server lists)")
         ->delimiter(',');
-    update->add_option("--strategy", options->strategy, "How to update: normal, before (the essential files only) or inplay")
+    update->add_option("--strategy", options->strategy, "How to update: normal, before (essential files) or inplay")
         ->check(CLI::IsMember({"normal", "before", "inplay"}))
         ->capture_default_str();
-    update->add_option("--remote-list", options->remoteList, "The remote version list (default <server><V>/verData.txt)");
+    update->add_option("--remote-list", options->remoteList,
+                       "The remote version list (default <server><V>/verData.txt)");
     update->callback([options] {
         CatchStopSignals();
         int code = 0;
