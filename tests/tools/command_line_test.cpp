@@ -227,3 +227,42 @@ TEST_F(CommandLine, SvgaRenderShowsFrameProgressOnlyOnATerminal) {
     ASSERT_EQ(piped.lines.size(), 1u);
     EXPECT_TRUE(piped.lines[0].starts_with("wrote 25 frames"));
 }
+
+// load, stopped while a server stalls: the open load's line says it did not end, then the one
+// line of the signal and its status.
+TEST_F(CommandLine, AStoppedLoadSaysWhatDidNotEndAndEndsWithTheSignalsStatus) {
+    struct Case {
+        int signal;
+        int status;
+        const char* words;
+    };
+    for (const Case& c :
+         {Case{SIGTERM, 143, "tarvex load: terminated"}, Case{SIGINT, 130, "tarvex load: interrupted"}}) {
+        SCOPED_TRACE(c.words);
+        TestSupport::FaultServer server;
+        server.StallBody("/slow.txt", "never all of it", 3);
+        const std::string out = dir / "load.out", url = server.Url("/slow.txt");
+        pid_t pid = fork();
+        if (pid == 0) {
+            freopen(out.c_str(), "w", stdout);
+            freopen((out + ".err").c_str(), "w", stderr);
+            execl(TARVEX_TOOL, TARVEX_TOOL, "load", "--path-type", "http", url.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        server.WaitForRequests("/slow.txt", 1);
+        kill(pid, c.signal);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        server.ReleaseStalls();
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        const std::string errors = TestSupport::ReadFile(out + ".err");
+        EXPECT_EQ(Lines(errors), 1u) << errors;
+        EXPECT_TRUE(errors.starts_with(c.words)) << errors;
+        const std::string printed = TestSupport::ReadFile(out);
+        ASSERT_EQ(Lines(printed), 1u) << printed;
+        const json line = json::parse(printed);
+        EXPECT_EQ(line["ok"], false);
+        EXPECT_EQ(line["reason"], "stopped before it ended");
+    }
+}
