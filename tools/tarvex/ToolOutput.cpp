@@ -47,11 +47,12 @@ void RedrawBar(Terminal& t) {
 }
 
 // Writes text (ending in a line break) to `stream` between taking the bar off and drawing it
-// again.
-void WriteAroundBar(std::FILE* stream, std::string_view text) {
+// again; with `last`, the bar stays off (the command ends with this line).
+void WriteAroundBar(std::FILE* stream, std::string_view text, bool last = false) {
     auto& t = TheTerminal();
     std::lock_guard lock(t.mutex);
     ClearBar(t);
+    if (last) t.barDrawn = false;
     std::fwrite(text.data(), 1, text.size(), stream);
     std::fflush(stream);
     RedrawBar(t);
@@ -108,7 +109,7 @@ std::string CommandName(const CLI::App& command) {
 void PrintError(std::string_view command, std::string_view message) {
     std::string line = command.starts_with("tarvex") ? std::string(command) : "tarvex " + std::string(command);
     line += ": " + detail::OneLine(message) + "\n";
-    detail::WriteAroundBar(stderr, line);
+    detail::WriteAroundBar(stderr, line, true);
 }
 
 void Fail(std::string_view command, std::string_view message) {

@@ -27,7 +27,7 @@ std::string Printable(std::string_view text);
 std::string CommandName(const CLI::App& command);
 
 // Prints "tarvex <command>: <message>" on standard error, as one line (line breaks in the
-// message become spaces). The bar, if one is drawn, is cleared first.
+// message become spaces). A bar, if one is drawn, is taken off for good: the line is the last.
 void PrintError(std::string_view command, std::string_view message);
 
 // Prints the error line of `command` ("svga info", without "tarvex") and ends the command with
