@@ -24,10 +24,7 @@ struct ContentOptions {
     std::string source, version, output, shipped;
 };
 
-[[noreturn]] void Fail(const std::string& message) {
-    std::cerr << "tarvex content build: " << message << "\n";
-    throw CLI::RuntimeError(1);
-}
+[[noreturn]] void Fail(const std::string& message) { Tool::Fail("content build", message); }
 
 struct Row {
     QX::NUpdateDataItem item;
