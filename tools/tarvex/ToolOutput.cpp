@@ -22,7 +22,6 @@ namespace detail {
 // stderr writes of the tool's printing and of the log sink.
 struct Terminal {
     std::mutex mutex;
-    bool barEnabled = false;
     bool barDrawn = false;
     std::string bar;
 };
@@ -207,18 +206,9 @@ void SetUpLog(Verbosity verbosity) {
 
 Verbosity CurrentVerbosity() { return detail::verbosity; }
 
-ProgressBar::ProgressBar() : _enabled(::isatty(STDOUT_FILENO) == 1) {
-    auto& t = detail::TheTerminal();
-    std::lock_guard lock(t.mutex);
-    t.barEnabled = _enabled;
-}
+ProgressBar::ProgressBar() : _enabled(::isatty(STDOUT_FILENO) == 1) {}
 
-ProgressBar::~ProgressBar() {
-    Done();
-    auto& t = detail::TheTerminal();
-    std::lock_guard lock(t.mutex);
-    t.barEnabled = false;
-}
+ProgressBar::~ProgressBar() { Done(); }
 
 void ProgressBar::Show(double share, std::string_view text) {
     if (!_enabled) return;
