@@ -79,6 +79,8 @@ TEST_F(CommandLine, EveryFailureIsOneLineWithTheWholeCommand) {
         {{"serve", dir / "folder", "--port", "99999"}, "tarvex serve: ", "--port", true},
         {{"serve", dir / "folder", "--port", "0"}, "tarvex serve: ", "--port", true},
         {{"serve", dir / "missing"}, "tarvex serve: ", "no such folder", true},
+        {{"load", "--timeout", "x", "a"}, "tarvex load: ", "--timeout: x is no number of seconds", true},
+        {{"update", "--server"}, "tarvex update: ", "--server: the value is missing", true},
         {{"content", "build", dir / "missing", "--version", "1", "-o", dir / "out"},
          "tarvex content build: ",
          "no such folder",

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -283,7 +284,18 @@ void AddLoadCommand(CLI::App& app) {
         ->capture_default_str();
     load->add_flag("--with-deps", options->withDeps, "Load bundle names (relative to ab/) with their dependencies");
     load->add_option("--timeout", options->timeout, "Seconds to wait for the loads; then the rest fail (0: no limit)")
-        ->check(CLI::NonNegativeNumber)
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                double seconds = -1;
+                try {
+                    size_t used = 0;
+                    seconds = std::stod(text, &used);
+                    if (used != text.size()) seconds = -1;
+                } catch (const std::exception&) {
+                }
+                return seconds >= 0 && std::isfinite(seconds) ? std::string() : text + " is no number of seconds";
+            },
+            "SECONDS"))
         ->capture_default_str();
     load->add_option("PATH", options->paths, "The logical paths")->required();
     load->callback([options] {

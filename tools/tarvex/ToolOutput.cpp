@@ -155,6 +155,12 @@ std::string UsageError(const CLI::App& root, const CLI::ParseError& error, std::
         if (!rest.empty()) return "unexpected argument '" + Printable(rest.front()) + "'" + help;
         if (wantsCommand) return "a command is needed (" + commandNames() + ")" + help;
     }
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error)) {
+        // "--server: 1 required TEXT missing": the option wants its value.
+        const std::string what = error.what();
+        if (auto colon = what.find(':'); colon != std::string::npos && what.find("missing") != std::string::npos)
+            return what.substr(0, colon) + ": the value is missing" + help;
+    }
     return detail::OneLine(error.what()) + help;
 }
 
