@@ -55,6 +55,7 @@ TEST_P(Demo, LeavesNoServerAndNoFolderBehind) {
         setpgid(0, 0);
         setenv("TARVEX_TOOL", TARVEX_TOOL, 1);
         setenv("TMPDIR", work.c_str(), 1);
+        setenv("DEMO_OUT", (tmp / "out").c_str(), 1);
         freopen(out.c_str(), "w", stdout);
         freopen((out + ".err").c_str(), "w", stderr);
         chdir(TARVEX_SOURCE_DIR);
@@ -79,6 +80,18 @@ TEST_P(Demo, LeavesNoServerAndNoFolderBehind) {
     EXPECT_TRUE(sent);
     if (stop.signal == 0) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << TestSupport::ReadFile(out + ".err");
+        // The movie that arrived, played through the player: its frames in one picture, and
+        // the demo says where.
+        const std::string text = TestSupport::ReadFile(out);
+        EXPECT_NE(text.find("contact sheet of the movie's 25 frames: " + (tmp / "out/contact-sheet.png")),
+                  std::string::npos)
+            << text;
+        const std::string sheet =
+            fs::exists(tmp / "out/contact-sheet.png") ? TestSupport::ReadFile(tmp / "out/contact-sheet.png") : "";
+        EXPECT_TRUE(sheet.starts_with("\x89PNG")) << "a picture";
+        EXPECT_NE(text.find("\"path\":\"ab/ui/badge.ab\",\"ok\":true"), std::string::npos)
+            << "the UI image's material arrived";
+        EXPECT_NE(text.find("\"path\":\"Svga/demo.svga\",\"ok\":true"), std::string::npos) << "the movie arrived";
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(fs::is_empty(work)) << "the temporary folder is gone";

@@ -27,17 +27,17 @@ protected:
         TestSupport::WriteFile(dir / "deps.txt", "ui/main.ab:ui/common.ab\n");
     }
 
-    ToolRun::Output Tool(std::vector<std::string> args) {
+    ToolRun::Output Tool(std::vector<std::string> args, int expected = 0) {
         auto out = ToolRun::Run(args, dir / "stderr.txt");
-        EXPECT_EQ(out.status, 0) << out.errors;
+        EXPECT_EQ(out.status, expected) << out.errors;
         return out;
     }
 
-    // The JSON lines of one `tarvex load` run over the tree.
-    std::vector<json> Load(std::vector<std::string> args) {
+    // The JSON lines of one `tarvex load` run over the tree, which ends with `expected`.
+    std::vector<json> Load(std::vector<std::string> args, int expected = 0) {
         std::vector<std::string> all = {"load", "--streaming", dir / "S", "--persistent", dir / "P"};
         all.insert(all.end(), args.begin(), args.end());
-        last = Tool(all);
+        last = Tool(all, expected);
         std::vector<json> lines;
         for (const auto& l : last.lines) lines.push_back(json::parse(l));
         return lines;
@@ -50,42 +50,46 @@ protected:
 TEST_F(LoadTool, ShowsResolutionAndResultOfEachKind) {
     auto texture = Load({"--kind", "texture", "Images/icon.png"});
     ASSERT_EQ(texture.size(), 1u);
-    EXPECT_EQ(texture[0]["location"], "StreamingAssets");
-    EXPECT_EQ(texture[0]["fullPath_sys"], dir / "S/Images/icon.png");
-    EXPECT_EQ(texture[0]["fullPath_www"], "file://" + (dir / "S/Images/icon.png"));
-    EXPECT_EQ(texture[0]["result"]["kind"], "Texture2D");
+    EXPECT_EQ(texture[0]["location"], "streamingassets");
+    EXPECT_EQ(texture[0]["fullPathSys"], dir / "S/Images/icon.png");
+    EXPECT_EQ(texture[0]["fullPathWww"], "file://" + (dir / "S/Images/icon.png"));
+    EXPECT_EQ(texture[0]["result"]["type"], "texture");
     EXPECT_EQ(texture[0]["result"]["width"], 4);
     EXPECT_EQ(texture[0]["result"]["height"], 3);
     EXPECT_GE(texture[0]["frame"].get<int>(), 1);
 
     auto text = Load({"--kind", "text", "cfg/bom.txt"});
-    EXPECT_EQ(text[0]["result"], (json{{"kind", "text"}, {"length", 5}})) << "the byte-order mark is gone";
+    EXPECT_EQ(text[0]["result"], (json{{"type", "text"}, {"length", 5}})) << "the byte-order mark is gone";
 
     auto bytes = Load({"--kind", "bytes", "data/blob.bytes"});
-    EXPECT_EQ(bytes[0]["kind"], "Bytes");
-    EXPECT_EQ(bytes[0]["result"], (json{{"kind", "bytes"}, {"length", 1000}}));
+    EXPECT_EQ(bytes[0]["kind"], "bytes");
+    EXPECT_EQ(bytes[0]["result"], (json{{"type", "bytes"}, {"length", 1000}}));
 }
 
 TEST_F(LoadTool, DrivePathsOfEveryKindEnd) {
     for (const char* kind : {"text", "texture", "audioclip", "bytes"}) {
-        auto lines = Load({"--kind", kind, "Z:/nothere/x.bin"});
+        auto lines = Load({"--kind", kind, "Z:/nothere/x.bin"}, 1);
         ASSERT_EQ(lines.size(), 1u) << kind;
-        EXPECT_EQ(lines[0]["location"], "PC") << kind;
+        EXPECT_EQ(lines[0]["location"], "pc") << kind;
+        EXPECT_EQ(lines[0]["ok"], false) << kind;
     }
 }
 
 TEST_F(LoadTool, BundleWithDependencies) {
     auto lines = Load({"--with-deps", "--deps", dir / "deps.txt", "ui/main.ab"});
     ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]["event"], "dependencies");
     EXPECT_EQ(lines[0]["bundles"], (json{"ui/main.ab", "ui/common.ab"}));
-    EXPECT_EQ(lines[1]["event"], "loaded with dependencies");
-    EXPECT_EQ(lines[1]["result"]["kind"], "AssetBundle");
+    EXPECT_EQ(lines[1]["event"], "loadedWithDependencies");
+    EXPECT_EQ(lines[1]["ok"], true);
+    EXPECT_EQ(lines[1]["result"]["type"], "ab");
 }
 
 TEST_F(LoadTool, MissingFileIsReportedOnStandardError) {
-    auto lines = Load({"--kind", "bytes", "cfg/missing.bin"});
+    auto lines = Load({"--kind", "bytes", "cfg/missing.bin"}, 1);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0]["result"].is_null());
+    EXPECT_EQ(lines[0]["ok"], false);
     EXPECT_NE(last.errors.find("文件加载错误：cfg/missing.bin  " + (dir / "S/cfg/missing.bin")), std::string::npos)
         << last.errors;
 }

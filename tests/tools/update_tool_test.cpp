@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <random>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -137,7 +138,7 @@ TEST_F(UpdateTool, ServeServesTheFolderAndNothingOutsideIt) {
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "stops cleanly on SIGTERM";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 143) << "stops cleanly on SIGTERM, with its status";
     ASSERT_EQ(get.lines.size(), 1u);
     EXPECT_NE(get.lines[0].find("\"length\":6"), std::string::npos) << get.lines[0];
     ASSERT_EQ(climb.lines.size(), 1u);
@@ -245,12 +246,13 @@ TEST_F(UpdateTool, AnInstallFailureEndsWithStatusThree) {
         args.insert(args.end(), {"--strategy", c.strategy});
         auto out = ToolRun::Run(args, dir / "err.txt");
         EXPECT_EQ(out.status, 3) << c.strategy << ": " << out.errors;
-        bool reported = false, done = false;
-        for (const auto& line : out.lines) {
-            reported |= line.starts_with("message sys@err ");
-            done |= line.ends_with(" done");
-        }
-        EXPECT_TRUE(reported) << c.strategy;
+        bool done = false;
+        for (const auto& line : out.lines) done |= line.ends_with(" done");
+        EXPECT_TRUE(out.errors.starts_with("tarvex update: the install failed: ") ||
+                    out.errors.find("\ntarvex update: the install failed: ") != std::string::npos)
+            << c.strategy << ": " << out.errors;
+        EXPECT_EQ(out.errors.find('\n', out.errors.find("tarvex update: ")), out.errors.size() - 1)
+            << "the failure is the last line, and one: " << out.errors;
         EXPECT_FALSE(done) << c.strategy;
     }
 }
@@ -277,4 +279,101 @@ TEST_F(UpdateTool, ListFetchesHonourCtrlCAndRefuseHugeLists) {
     auto out = ToolRun::Run(args, dir / "err.txt");
     EXPECT_EQ(out.status, 1);
     EXPECT_NE(out.errors.find("body longer than"), std::string::npos) << out.errors;
+}
+
+// --parts with a name the content does not have is refused, with the names it has.
+TEST_F(UpdateTool, UnknownPartsAreRefusedWithTheNamesTheContentHas) {
+    MakeContent();
+    TestSupport::NginxServer nginx(dir / "server");
+    auto args = UpdateArgs(nginx.Url());
+    args.insert(args.end(), {"--parts", "base,nosuch"});
+    auto out = ToolRun::Run(args, dir / "err.txt");
+    EXPECT_EQ(out.status, 1);
+    EXPECT_EQ(out.errors, "tarvex update: --parts: the content has no part 'nosuch' (it has base, lang)\n");
+    EXPECT_FALSE(fs::exists(dir / "client/PersistentData/verPart.txt")) << "refused before anything is saved";
+}
+
+// The announcement and the progress count what the strategy fetches, in the same way, with
+// sizes in the unit that fits; the log's information lines show only with -v.
+TEST_F(UpdateTool, TheAnnouncementCountsWhatTheStrategyFetchesInFittingUnits) {
+    struct Case {
+        const char* strategy;
+        bool verbose;
+    };
+    for (const Case& c : {Case{"normal", false}, Case{"before", false}, Case{"inplay", true}}) {
+        SCOPED_TRACE(c.strategy);
+        fs::remove_all(dir.path());
+        MakeContent(40);
+        TestSupport::NginxServer nginx(dir / "server");
+        auto args = UpdateArgs(nginx.Url());
+        args.insert(args.end(), {"--strategy", c.strategy});
+        if (c.verbose) args.push_back("-v");
+        auto out = Tool(args);
+        EXPECT_EQ(out.errors.find("[info] ") != std::string::npos, c.verbose) << out.errors;
+        const std::regex announcement(
+            R"(update 1\.0\.1 from .*: (\d+) files, (\d+ B|[0-9.]+ (KiB|MiB|GiB)) to fetch \()" +
+            std::string(c.strategy) + R"(\))");
+        const std::regex progress(
+            R"(progress (\d+ B|[0-9.]+ (KiB|MiB|GiB)) of (\d+ B|[0-9.]+ (KiB|MiB|GiB))  (\d+) of (\d+) files)");
+        std::string files, total, lastTotal, lastFiles;
+        for (const auto& line : out.lines) {
+            std::smatch m;
+            if (std::regex_match(line, m, announcement)) files = m[1], total = m[2];
+            if (std::regex_match(line, m, progress)) lastTotal = m[3], lastFiles = m[6];
+            EXPECT_EQ(line.find("sys@"), std::string::npos) << "message keys in words: " << line;
+        }
+        ASSERT_FALSE(files.empty()) << out.lines.front();
+        EXPECT_EQ(files, lastFiles);
+        EXPECT_EQ(total, lastTotal);
+        if (std::string(c.strategy) != "before") EXPECT_TRUE(total.ends_with("KiB")) << total;
+    }
+}
+
+// On a terminal, a log line and a retry line while the bar is drawn each take a line of their
+// own, and the bar is drawn again below them.
+TEST_F(UpdateTool, LogLinesNeverShareALineWithTheBar) {
+    struct Case {
+        const char* strategy;
+        const char* failing;  // the file the server fails once
+        bool retryLine;       // the strategy tells of its retries
+    };
+    for (const Case& c :
+         {Case{"normal", "/1.0.1/base/cfg/units.txt", false}, Case{"before", "/1.0.1/Language/chs/txt.bytes", true}}) {
+        SCOPED_TRACE(c.strategy);
+        fs::remove_all(dir.path());
+        MakeContent();
+        TestSupport::FaultServer server;
+        for (const auto& entry : fs::recursive_directory_iterator(dir / "server")) {
+            if (!entry.is_regular_file()) continue;
+            const std::string path = "/" + entry.path().lexically_relative(dir / "server").generic_string();
+            if (path == c.failing)
+                server.FailFirst(path, 1, 500, TestSupport::ReadFile(entry.path()));
+            else
+                server.Serve(path, TestSupport::ReadFile(entry.path()));
+        }
+        auto args = UpdateArgs(server.Url("/"));
+        args.insert(args.end(), {"--strategy", c.strategy});
+        auto out = ToolRun::RunOnTerminal(args);
+        EXPECT_EQ(out.status, 0) << out.bytes;
+        const std::regex bar(R"(\[[# ]{30}\] +[0-9.]+%  .* files)");
+        size_t errorAt = 0, retryAt = 0, lastBarAt = 0;
+        for (size_t i = 0; i < out.screen.size(); ++i) {
+            const std::string& line = out.screen[i];
+            SCOPED_TRACE(line);
+            const bool isBar = std::regex_match(line, bar);
+            if (isBar) lastBarAt = i;
+            if (line.find("[error]") != std::string::npos) {
+                EXPECT_TRUE(line.starts_with("[error] ")) << "a log line of its own";
+                errorAt = errorAt ? errorAt : i;
+            }
+            if (line.find("retrying") != std::string::npos) {
+                EXPECT_TRUE(line.starts_with("retrying ")) << "a printed line of its own";
+                retryAt = retryAt ? retryAt : i;
+            }
+            if (line.find('%') != std::string::npos) EXPECT_TRUE(isBar) << "the bar whole, or not at all";
+        }
+        EXPECT_GT(errorAt, 0u) << out.bytes;
+        EXPECT_EQ(retryAt > 0, c.retryLine) << out.bytes;
+        EXPECT_GT(lastBarAt, std::max(errorAt, retryAt)) << "the bar is drawn again below";
+    }
 }

@@ -50,7 +50,7 @@ void Build(const Options& o) {
         writer.SetMainAsset(o.mainAsset);
         writer.WriteFile(o.output);
     } catch (const std::exception& e) {
-        Fail("build", e.what());
+        Fail("build", Explain(e));
     }
     std::cout << o.output << ": " << writer.contents().assets.size() << " assets, "
               << std::filesystem::file_size(o.output) << " bytes\n";
@@ -88,16 +88,15 @@ void AddBundleCommand(CLI::App& app) {
     bundle->require_subcommand(1);
 
     auto* build = bundle->add_subcommand("build", "Build an asset bundle from a folder of source files");
-    build->add_option("SRC", options->source, "The source folder")->required()->check(CLI::ExistingDirectory);
+    build->add_option("SRC", options->source, "The source folder")->required()->check(ExistingFolder());
     build->add_option("-o,--output", options->output, "The bundle file to write")->required();
     build->add_option("--main", options->mainAsset, "The name of the bundle's main asset");
     build->footer(namingRule);
     build->callback([options] { Build(*options); });
 
-    auto* list = bundle->add_subcommand(
-        "list", "List a bundle's assets, one line each: kind, name, size in bytes, and \"main\" for the main asset "
-                "(tab-separated)");
-    list->add_option("FILE", options->file, "The bundle file")->required();
+    // One line each, tab-separated: kind, name, size in bytes, and "main" for the main asset.
+    auto* list = bundle->add_subcommand("list", "List a bundle's assets: kind, name, bytes, \"main\" (tab-separated)");
+    list->add_option("FILE", options->file, "The bundle file")->required()->check(ExistingFile());
     list->callback([options] { List(*options); });
 }
 

@@ -12,6 +12,7 @@
 #include "zutil/ZEncrypt.h"
 #include "zutil/ZFile.h"
 #include "zutil/ZTextFile.h"
+#include "ToolOutput.h"
 
 namespace fs = std::filesystem;
 
@@ -23,10 +24,7 @@ struct ContentOptions {
     std::string source, version, output, shipped;
 };
 
-[[noreturn]] void Fail(const std::string& message) {
-    std::cerr << "tarvex content build: " << message << "\n";
-    throw CLI::RuntimeError(1);
-}
+[[noreturn]] void Fail(const std::string& message) { Tool::Fail("content build", message); }
 
 struct Row {
     QX::NUpdateDataItem item;
@@ -111,24 +109,24 @@ void Build(const ContentOptions& o) {
 
 void AddContentCommand(CLI::App& app) {
     auto options = std::make_shared<ContentOptions>();
-    auto* content = app.add_subcommand("content", "Content sets for the update");
+    auto* content = app.add_subcommand("content", "Build content sets for the update");
     content->require_subcommand(1);
-    auto* build = content->add_subcommand(
-        "build",
-        "From SRC/<part>/<path>, write OUT/<V>/<part>/<path> (normal update), OUT/<V>/<path> (play-time "
-        "updates), OUT/<V>/verData.txt (rows Part|Path|MD5|Size) and OUT/<V>/verPart.txt; with --shipped DIR "
-        "also DIR/verData.bytes and the files as a client package carries them");
-    build->add_option("SRC", options->source, "content tree, one folder per part")->required();
-    build->add_option("--version", options->version, "the version folder")->required();
-    build->add_option("-o,--output", options->output, "the server's content folder")->required();
-    build->add_option("--shipped", options->shipped, "the streaming assets folder of a client package");
+    auto* build = content->add_subcommand("build", "Build a content set from a tree by part, SRC/<part>/<path>");
+    build->footer(R"(
+Writes OUT/<V>/<part>/<path> (the normal update's layout), OUT/<V>/<path> (the play-time
+updates'), OUT/<V>/verData.txt (rows Part|Path|MD5|Size) and OUT/<V>/verPart.txt; with
+--shipped DIR also DIR/verData.bytes and the files, as a client package carries them.)");
+    build->add_option("SRC", options->source, "The content tree, one folder per part")->required();
+    build->add_option("--version", options->version, "The version folder")->required();
+    build->add_option("-o,--output", options->output, "The server's content folder")->required();
+    build->add_option("--shipped", options->shipped, "The streaming assets folder of a client package");
     build->callback([options] {
         try {
             Build(*options);
         } catch (const CLI::RuntimeError&) {
             throw;
         } catch (const std::exception& e) {
-            Fail(e.what());
+            Fail(Explain(e));
         }
     });
 }

@@ -24,6 +24,7 @@
 #include "engine/ui/UIShaders.h"
 #include "svga/MovieReader.h"
 #include "svga/SvgaPlayer.h"
+#include "StopSignal.h"
 #include "ToolOutput.h"
 
 namespace Tarvex::Tool {
@@ -65,6 +66,7 @@ void Info(const Options& o) {
     }
 
     nlohmann::ordered_json info;
+    info["schema"] = JsonSchema;
     info["file"] = o.file;
     info["version"] = movie.version();
     if (movie.has_params()) {
@@ -233,8 +235,10 @@ void Render(const Options& o) {
     int written = 0;
     std::vector<Engine::Image> sheetFrames;
     bool ended = false;
+    ProgressBar bar;  // on a terminal: frame n of N
     player->Play(1, [&ended] { ended = true; });
     for (int frame = 0; frame <= last && !ended; ++frame) {
+        if (StopRequested()) EndStopped("svga render", "stopped after " + std::to_string(written) + " frames");
         if (frame > 0) Engine::StepFrame(0.04);
         if (ended || player->currentFrame() != frame + 1) break;  // this step drew nothing
         if (frame < first) continue;
@@ -243,8 +247,11 @@ void Render(const Options& o) {
         std::snprintf(name, sizeof name, "frame_%04d.png", frame);
         WritePicture(picture, std::filesystem::path(o.output) / name);
         ++written;
+        bar.Show(static_cast<double>(written) / (last - first + 1),
+                 "frame " + std::to_string(written) + " of " + std::to_string(last - first + 1));
         if (!o.sheet.empty()) sheetFrames.push_back(std::move(picture));
     }
+    bar.Done();
     std::cout << "wrote " << written << " frames (" << first << "-" << last << ") of "
               << static_cast<int>(std::lround(params.viewboxwidth())) << " x "
               << static_cast<int>(std::lround(params.viewboxheight())) << " to " << o.output << "\n";
@@ -294,31 +301,30 @@ void AddSvgaCommand(CLI::App& app) {
     auto* svga = app.add_subcommand("svga", "Inspect and render SVGA movies");
     svga->require_subcommand(1);
 
-    auto* info = svga->add_subcommand(
-        "info", "Show a movie's version, stage size, frame rate and count, its sprites, images and audios");
-    info->add_option("FILE", options->file, "The movie file")->required();
+    auto* info = svga->add_subcommand("info", "Show a movie's stage, frames, sprites, images and audios");
+    info->add_option("FILE", options->file, "The movie file")->required()->check(ExistingFile());
     info->add_flag("--json", options->json, "Print one JSON object instead of text");
     info->callback([options, quiet] {
         quiet();
         Info(*options);
     });
 
-    auto* render = svga->add_subcommand(
-        "render", "Play a movie through the player on a canvas of its stage size, 0.04 s per step, and write each "
-                  "drawn frame as DIR/frame_NNNN.png");
-    render->add_option("FILE", options->file, "The movie file")->required();
+    // On a canvas of the movie's stage size, one step of 0.04 s per engine frame.
+    auto* render =
+        svga->add_subcommand("render", "Play a movie through the player; write each frame as DIR/frame_NNNN.png");
+    render->add_option("FILE", options->file, "The movie file")->required()->check(ExistingFile());
     render->add_option("-o,--output", options->output, "The folder for the frames (made when missing)")->required();
     render->add_option("--frames", options->frames, "Only frames A to B (numbered from 0), or only frame A");
     render->add_option("--sheet", options->sheet, "Also write the frames side by side into this PNG file");
     render->add_option("--background", options->background, "The colour behind the movie, RRGGBBAA (default 00000000)");
     render->callback([options, quiet] {
         quiet();
+        CatchStopSignals();
         Render(*options);
     });
 
     // Writes a small movie to try the other commands on (for the README's example and tests).
-    auto* sample = svga->add_subcommand("sample", "");
-    sample->group("");
+    auto* sample = svga->add_subcommand("sample", "Write a small movie to try the other commands on");
     sample->add_option("FILE", options->file, "The movie file to write")->required();
     sample->callback([options] { Sample(*options); });
 }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/core/Application.h"
 #include "engine/core/Frame.h"
@@ -27,6 +28,8 @@
 #include "resources/NUpdateInPlay.h"
 #include "resources/NUpdateInPlayBefore.h"
 #include "zutil/ZFile.h"
+#include "StopSignal.h"
+#include "ToolOutput.h"
 
 namespace Tarvex::Tool {
 
@@ -39,14 +42,11 @@ struct UpdateOptions {
     std::vector<std::string> parts;
 };
 
-// Exit statuses: bad input (and any other failure) 1, an install failure 3, Ctrl-C 130.
+// Exit statuses: bad input (and any other failure) 1, an install failure 3, stopped by a
+// signal 130 (SIGINT) or 143 (SIGTERM).
 constexpr int InstallFailed = 3;
-constexpr int Interrupted = 130;
 // The longest list taken from the server: a hundred thousand rows are some 10 MiB.
 constexpr std::int64_t MaxListBytes = 64 << 20;
-
-std::atomic<bool> interrupted{false};
-void OnInterrupt(int) { interrupted = true; }
 
 struct InterruptedError : std::runtime_error {
     InterruptedError() : std::runtime_error("interrupted") {}
@@ -78,7 +78,7 @@ std::string FetchList(const std::string& url, const fs::path& scratch) {
         // Woken by the end; a signal cannot wake it, so it looks at the flag now and then.
         std::unique_lock lock(mutex);
         while (!ended.wait_for(lock, std::chrono::milliseconds(50), [&] { return done; })) {
-            if (!interrupted) continue;
+            if (!StopRequested()) continue;
             lock.unlock();
             client.Cancel();
             throw InterruptedError();
@@ -92,51 +92,53 @@ std::string FetchList(const std::string& url, const fs::path& scratch) {
 
 // Runs frames (the load manager's loads) until done holds; Ctrl-C ends the wait.
 void FramesUntil(const bool& done) {
-    Engine::RunRealtime(1000, [&] { return done || interrupted; });
-    if (interrupted) throw InterruptedError();
+    Engine::RunRealtime(1000, [&] { return done || StopRequested(); });
+    if (StopRequested()) throw InterruptedError();
 }
 
-// One line of progress: a bar that redraws itself on a terminal, plain lines otherwise.
-class ProgressLine {
+// The update's progress: a bar on a terminal, a plain line for every file done otherwise.
+class UpdateProgress {
 public:
-    ProgressLine() : _terminal(::isatty(STDOUT_FILENO) == 1) {}
     void Show(const QX::detail::Progress& p) {
         if (p.bytes == _bytes && p.files == _files) return;
         _bytes = p.bytes;
         _files = p.files;
-        const double share = p.bytesTotal > 0 ? static_cast<double>(p.bytes) / static_cast<double>(p.bytesTotal) : 1.0;
-        char line[160];
-        if (_terminal) {
-            constexpr int width = 30;
-            const int filled = std::clamp(static_cast<int>(share * width + 0.5), 0, width);
-            std::snprintf(line, sizeof line, "\r[%-*s] %5.1f%%  %.2f/%.2f MiB  %d/%d files", width,
-                          std::string(static_cast<size_t>(filled), '#').c_str(), share * 100,
-                          static_cast<double>(p.bytes) / 1048576.0, static_cast<double>(p.bytesTotal) / 1048576.0,
-                          p.files, p.filesTotal);
-            std::fputs(line, stdout);
-            std::fflush(stdout);
-            _open = true;
-        } else {
-            // Plain output: a line for every file done.
-            if (p.files == _printedFiles) return;
+        const std::string counts = FormatSize(p.bytes) + " of " + FormatSize(p.bytesTotal) + "  " +
+                                   std::to_string(p.files) + " of " + std::to_string(p.filesTotal) + " files";
+        if (_bar.Enabled()) {
+            const double share =
+                p.bytesTotal > 0 ? static_cast<double>(p.bytes) / static_cast<double>(p.bytesTotal) : 1.0;
+            char percent[16];
+            std::snprintf(percent, sizeof percent, "%5.1f%%  ", share * 100);
+            _bar.Show(share, percent + counts);
+        } else if (p.files != _printedFiles) {
             _printedFiles = p.files;
-            std::snprintf(line, sizeof line, "progress %d/%d files, %lld/%lld bytes\n", p.files, p.filesTotal,
-                          static_cast<long long>(p.bytes), static_cast<long long>(p.bytesTotal));
-            std::fputs(line, stdout);
+            PrintLine("progress " + counts);
         }
     }
-    // Ends the bar's line before other output.
-    void Break() {
-        if (_open) std::fputs("\n", stdout);
-        _open = false;
-    }
+    void Done() { _bar.Done(); }
 
 private:
-    bool _terminal;
-    bool _open = false;
+    ProgressBar _bar;
     std::int64_t _bytes = -1;
     int _files = -1, _printedFiles = -1;
 };
+
+// A message the update posts, in words; -v adds its key. `installing`: whether the install
+// step told of its start already (it posts the same message at its start and at its end).
+std::string MessageText(const std::string& key, const std::string& arg, bool& installing) {
+    std::string text;
+    if (key == "sys@8" && arg.empty())
+        text = std::exchange(installing, true) ? "the files are in place" : "installing the files";
+    else if (key == "sys@8")
+        text = "installing, " + arg + " files in place";
+    else if (key == "sys@err")
+        text = "the install failed: " + arg;
+    else
+        text = "message " + key + (arg.empty() ? "" : " " + arg);
+    if (CurrentVerbosity() == Verbosity::Verbose && text.find(key) == std::string::npos) text += " [" + key + "]";
+    return text;
+}
 
 // What the command watches of a running strategy: its progress, and whether it still runs
 // (for the in-play update, which has no end callback).
@@ -152,7 +154,7 @@ std::optional<Running> StartStrategy(const UpdateOptions& o, const std::vector<s
         auto normal = QX::NUpdate::_updateNormal.Get();
         if (!normal->NeedLoad()) {
             QX::NUpdate::UpdatePartEnd(parts);
-            std::cout << "up to date" << std::endl;
+            PrintLine("up to date");
             return std::nullopt;
         }
         normal->Start();
@@ -163,7 +165,7 @@ std::optional<Running> StartStrategy(const UpdateOptions& o, const std::vector<s
         QX::NUpdate::_updateInPlayBefore = before;
         before->Init();
         if (!before->NeedLoad()) {
-            std::cout << "the essential files are up to date" << std::endl;
+            PrintLine("the essential files are up to date");
             return std::nullopt;
         }
         before->Start();
@@ -203,7 +205,15 @@ int Run(const UpdateOptions& o) {
     data->_updateVer = QX::CsVer(o.version);
     const fs::path scratch = fs::path(settings.persistentDataPath) / ".tarvex-fetch.tmp";
     const std::string partList = FetchList(data->UpdatePartInfoUrl(), scratch);
-    const std::vector<std::string> parts = o.parts.empty() ? QX::NUpdate::PartNames(partList) : o.parts;
+    const std::vector<std::string> known = QX::NUpdate::PartNames(partList);
+    for (const auto& part : o.parts) {
+        if (std::find(known.begin(), known.end(), part) != known.end()) continue;
+        std::string names;
+        for (const auto& k : known) names += (names.empty() ? "" : ", ") + k;
+        Fail("update", "--parts: the content has no part '" + Printable(part) + "' (it has " +
+                           (names.empty() ? "none" : Printable(names)) + ")");
+    }
+    const std::vector<std::string> parts = o.parts.empty() ? known : o.parts;
     data->AddDataItem_Up(FetchList(o.remoteList.empty() ? server + o.version + "/verData.txt" : o.remoteList, scratch),
                          o.version, parts);
     bool partsRead = false, listsRead = false;
@@ -213,34 +223,39 @@ int Run(const UpdateOptions& o) {
     data->GetUpdateDatas([&] { listsRead = true; });
     FramesUntil(listsRead);
 
-    ProgressLine progress;
-    bool ended = false, failed = false;
+    UpdateProgress progress;
+    bool ended = false;
+    std::string failure;  // the install step's failure, when it failed
+    bool installing = false;
     QX::NUpdate::SetCallbacks(
         [&](const std::string& key, const std::string& arg) {
-            progress.Break();
-            std::cout << "message " << key << (arg.empty() ? "" : " " + arg) << std::endl;
-            failed |= key == "sys@err";
+            if (key == "sys@err") {
+                failure = arg.empty() ? "the install failed" : "the install failed: " + arg;
+                if (CurrentVerbosity() != Verbosity::Verbose) return;  // the command's error line says it
+            }
+            PrintLine(MessageText(key, arg, installing));
         },
-        [&](const std::string& path) {
-            progress.Break();
-            std::cout << "tip: retrying " << path << std::endl;
-        },
-        [&] { ended = true; });
-    std::cout << "update " << o.version << " from " << server << ": " << data->_data.size() << " files to fetch ("
-              << o.strategy << ")" << std::endl;
+        [&](const std::string& path) { PrintLine("retrying " + Printable(path)); }, [&] { ended = true; });
     if (auto running = StartStrategy(o, parts)) {
+        // What the strategy fetches, counted as its bar counts it.
+        const auto total = running->progress();
+        PrintLine("update " + o.version + " from " + server + ": " + std::to_string(total.filesTotal) + " files, " +
+                  FormatSize(total.bytesTotal) + " to fetch (" + o.strategy + ")");
         Engine::RunRealtime(500, [&] {
             VR::NThread::Update();
             progress.Show(running->progress());
-            return ended || failed || interrupted || !running->running();
+            return ended || !failure.empty() || StopRequested() || !running->running();
         });
         VR::NThread::Update();  // what the strategy posted as it finished
-        progress.Break();
+        progress.Done();
     }
     std::cout.flush();
-    if (interrupted) throw InterruptedError();
-    if (failed) return InstallFailed;
-    std::cout << "update " << o.version << " done" << std::endl;
+    if (StopRequested()) throw InterruptedError();
+    if (!failure.empty()) {
+        PrintError("update", failure);
+        return InstallFailed;
+    }
+    PrintLine("update " + o.version + " done");
     return 0;
 }
 
@@ -249,26 +264,24 @@ int Run(const UpdateOptions& o) {
 void AddUpdateCommand(CLI::App& app) {
     auto options = std::make_shared<UpdateOptions>();
     auto* update = app.add_subcommand("update", "Bring a client's content up to date from a content server");
-    update->add_option("--server", options->server, "the content server's base URL")->required();
-    update->add_option("--version", options->version, "the target version")->required();
-    update->add_option("--persistent", options->persistent, "the client's persistent data folder")->required();
-    update->add_option("--streaming", options->streaming, "the client's streaming assets folder")->required();
-    update->add_option("--parts", options->parts, "the parts to update (default: every part of the server's part list)")
+    update->add_option("--server", options->server, "The content server's base URL")->required();
+    update->add_option("--version", options->version, "The target version")->required();
+    update->add_option("--persistent", options->persistent, "The client's persistent data folder")->required();
+    update->add_option("--streaming", options->streaming, "The client's streaming assets folder")->required();
+    update->add_option("--parts", options->parts, "The parts to update, a,b (default: every part the server lists)")
         ->delimiter(',');
-    update->add_option("--strategy", options->strategy, "normal, before (the essential files) or inplay")
+    update->add_option("--strategy", options->strategy, "How to update: normal, before (essential files) or inplay")
         ->check(CLI::IsMember({"normal", "before", "inplay"}))
         ->capture_default_str();
-    update->add_option("--remote-list", options->remoteList, "the remote version list (default <server><V>/verData.txt)");
+    update->add_option("--remote-list", options->remoteList,
+                       "The remote version list (default <server><V>/verData.txt)");
     update->callback([options] {
-        interrupted = false;
-        std::signal(SIGINT, OnInterrupt);
-        std::signal(SIGTERM, OnInterrupt);
+        CatchStopSignals();
         int code = 0;
         try {
             code = Run(*options);
         } catch (const InterruptedError&) {
-            std::cout << "interrupted: the update stopped cleanly; run it again to go on" << std::endl;
-            code = Interrupted;
+            EndStopped("update", "the update stopped cleanly; run it again to go on");
         }
         if (code != 0) throw CLI::RuntimeError(code);
     });

@@ -1,7 +1,9 @@
 // tarvex: the command-line tool of the client core.
 //
 // Every command ends with one of these statuses: 0 done, 1 bad input or another failure (one
-// line on standard error says which), 3 an install failure (update), 130 interrupted by Ctrl-C.
+// line on standard error, "tarvex <command>: <what went wrong>", says which), 3 an install
+// failure (update), 130 stopped by SIGINT (Ctrl-C), 143 stopped by SIGTERM. The engine log goes
+// to standard error at warning level; -v adds the information lines, -q keeps only errors.
 
 #include <CLI/CLI.hpp>
 
@@ -14,35 +16,60 @@
 #include "LoadCommand.h"
 #include "ServeCommand.h"
 #include "SvgaCommand.h"
+#include "ToolOutput.h"
 #include "UpdateCommand.h"
 
+namespace {
+
+// The command that was running: the deepest one the command line chose.
+const CLI::App& Running(const CLI::App& app) {
+    const CLI::App* running = &app;
+    for (auto subs = running->get_subcommands(); !subs.empty(); subs = running->get_subcommands())
+        running = subs.front();
+    return *running;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    using namespace Tarvex::Tool;
+    SetUpLog(Verbosity::Normal);  // also for what runs before the command line is read
     CLI::App app{"tarvex: content update, asset loading and content tools of the client core"};
     app.require_subcommand(0, 1);
-    app.set_version_flag("--version", "tarvex 0.1");
-    Tarvex::Tool::AddBundleCommand(app);
-    Tarvex::Tool::AddLoadCommand(app);
-    Tarvex::Tool::AddContentCommand(app);
-    Tarvex::Tool::AddServeCommand(app);
-    Tarvex::Tool::AddUpdateCommand(app);
-    Tarvex::Tool::AddSvgaCommand(app);
-    app.failure_message([](const CLI::App* command, const CLI::Error& e) {
-        return "tarvex" + (command->get_parent() ? " " + command->get_name() : std::string()) + ": " + e.what() + "\n";
+    app.fallthrough();  // -v and -q also after the command's name
+    app.set_version_flag("--version", "tarvex 0.1", "Print the tool's version and exit");
+    app.set_help_flag("-h,--help", "Print this help and exit");
+    bool verbose = false, quiet = false;
+    auto* v = app.add_flag("-v,--verbose", verbose, "Also show the engine log's information lines");
+    app.add_flag("-q,--quiet", quiet, "Show only the engine log's errors")->excludes(v);
+    app.parse_complete_callback([&] {
+        SetUpLog(quiet ? Verbosity::Quiet : verbose ? Verbosity::Verbose : Verbosity::Normal);
     });
+    AddBundleCommand(app);
+    AddLoadCommand(app);
+    AddContentCommand(app);
+    AddServeCommand(app);
+    AddUpdateCommand(app);
+    AddSvgaCommand(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::RuntimeError& e) {
         return e.get_exit_code();  // a status a command chose, its line already printed
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        // --help and --version, or options that do not parse: bad input.
-        return app.exit(e) == 0 ? 0 : 1;
+        // Options that do not parse: bad input, one line that says what and where to look.
+        std::string command;
+        const std::string message = UsageError(app, e, command);
+        PrintError(command, message);
+        return 1;
     } catch (const std::exception& e) {
         // What a command met and did not turn into a status of its own: one line, status 1.
-        std::string message = e.what();
-        for (char& c : message)
-            if (c == '\r' || c == '\n') c = ' ';
-        const auto commands = app.get_subcommands();
-        std::cerr << "tarvex" << (commands.empty() ? "" : " " + commands.front()->get_name()) << ": " << message << "\n";
+        PrintError(CommandName(Running(app)), Explain(e));
         return 1;
     }
     if (argc == 1) {
