@@ -304,7 +304,7 @@ void AwaitTime(RoutineState* r, std::coroutine_handle<> h, double seconds) {
     r->resumePoint = h;
     r->wait = WaitKind::Time;
     r->waitSeq = Core::NextSeq();
-    s.timeWaits.Stage(s.time, SecondsToTicks(seconds), r->waitSeq, r->index);
+    s.timeWaits.Stage(s.time, SecondsToTicks(seconds), r->waitSeq, r);
 }
 
 void AwaitNextFrame(RoutineState* r, std::coroutine_handle<> h) {
