@@ -92,6 +92,8 @@ struct EngineState {
     uint32_t routineCount = 0;
     std::vector<uint32_t> freeRoutines;
     TimeQueue timeWaits;
+    double lastWaitSeconds = 0;  // the length of the last time wait, and it in ticks
+    Ticks lastWaitTicks = 0;
     std::vector<WaitKey> nextFrame, nextFrameNow;
     std::vector<WaitKey> endOfFrame, endOfFrameNow;
     std::vector<WaitKey> asyncNow;
@@ -165,7 +167,15 @@ public:
 
     // Routines.
     static RoutineHandle Start(Behaviour* b, Routine routine);
-    static void Resume(RoutineState* s);
+    // Runs the routine's next step; then ends the run if the step stopped it or finished it.
+    static void Resume(RoutineState* s) {
+        s->wait = WaitKind::None;
+        s->running = true;
+        s->resumePoint.resume();
+        s->running = false;
+        if (s->stopRequested || s->root.done()) AfterLastStep(s);
+    }
+    static void AfterLastStep(RoutineState* s);
     static void Stop(RoutineState* s);
     static void StopHandle(Behaviour* b, const RoutineHandle& handle);
     static void End(RoutineState* s);
