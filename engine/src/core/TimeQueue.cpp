@@ -141,11 +141,16 @@ void TimeQueue::PushRun(uint32_t laneIndex, size_t first, size_t last) {
     }
 }
 
-size_t TimeQueue::TakeDue(Lane& lane, Ticks now) {
+size_t TimeQueue::TakeDue(uint32_t laneIndex, Ticks now) {
+    Lane& lane = _lanes[laneIndex];
     if (lane.mixed) {
         _due.push_back(lane.Front());
         std::pop_heap(lane.entries.begin(), lane.entries.end(), EntryAfter{});
         lane.entries.pop_back();
+        if (!_runs.empty() && _runs.back().lane == kInDue)
+            ++_runs.back().last;
+        else
+            _runs.push_back({kInDue, _due.size() - 1, _due.size()});
         return 1;
     }
     // The lane's due entries up to the first entry of the next lane in line (one of the top's
@@ -162,9 +167,14 @@ size_t TimeQueue::TakeDue(Lane& lane, Ticks now) {
             ++last;
     else
         while (last != end && last->due <= now) ++last;
-    _due.insert(_due.end(), first, last);
+    // Left in place: the lane is tidied once they have resumed.
     const auto taken = static_cast<size_t>(last - first);
+    _runs.push_back({laneIndex, lane.head, lane.head + taken});
     lane.head += taken;
+    return taken;
+}
+
+void TimeQueue::DropTaken(Lane& lane) {
     if (lane.head == lane.entries.size()) {
         lane.entries.clear();  // keeps the capacity
         lane.head = 0;
@@ -172,19 +182,16 @@ size_t TimeQueue::TakeDue(Lane& lane, Ticks now) {
         lane.entries.erase(lane.entries.begin(), lane.entries.begin() + static_cast<std::ptrdiff_t>(lane.head));
         lane.head = 0;
     }
-    return taken;
 }
 
 void TimeQueue::ResumeDue(Ticks now) {
-    // First every due entry, in order, a lane's run at a time (resuming only stages new waits,
-    // so the lanes cannot change meanwhile); then they resume in order, the memory of the
-    // routines next in line fetched ahead, so that their cache misses overlap instead of
-    // following one another.
-    _due.clear();
+    // First every due entry, in order, as runs of a lane's entries (resuming only stages new
+    // waits, so the lanes cannot change meanwhile and the runs resume where they lie); then
+    // they resume in order.
     while (!_laneHeap.empty() && _laneHeap[0].due <= now) {
         const uint32_t laneIndex = _laneHeap[0].lane;
+        _count -= TakeDue(laneIndex, now);
         Lane& lane = _lanes[laneIndex];
-        _count -= TakeDue(lane, now);
         if (lane.Empty()) {
             lane.heapSlot = -1;
             ListEmpty(laneIndex);
@@ -199,18 +206,30 @@ void TimeQueue::ResumeDue(Ticks now) {
             SiftDown(0);
         }
     }
-    // Fetched ahead: states kStateAhead entries ahead, frames (found through the states, by
-    // then in cache) kFrameAhead entries ahead.
+    for (const Run& run : _runs) {
+        const Entry* entries = run.lane == kInDue ? _due.data() : _lanes[run.lane].entries.data();
+        ResumeRun(entries + run.first, entries + run.last);
+    }
+    for (const Run& run : _runs)
+        if (run.lane != kInDue) DropTaken(_lanes[run.lane]);
+    _runs.clear();
+    _due.clear();
+}
+
+void TimeQueue::ResumeRun(const Entry* first, const Entry* last) {
+    // The memory of the routines next in line is fetched ahead, so that their cache misses
+    // overlap instead of following one another: states kStateAhead entries ahead, frames
+    // (found through the states, by then in cache) kFrameAhead entries ahead.
     constexpr size_t kStateAhead = 16, kFrameAhead = 8;
-    const size_t n = _due.size();
-    for (size_t i = 0; i < std::min(n, kStateAhead); ++i) __builtin_prefetch(_due[i].state);
+    const auto n = static_cast<size_t>(last - first);
+    for (size_t i = 0; i < std::min(n, kStateAhead); ++i) __builtin_prefetch(first[i].state);
     for (size_t i = 0; i < n; ++i) {
-        if (i + kStateAhead < n) __builtin_prefetch(_due[i + kStateAhead].state);
+        if (i + kStateAhead < n) __builtin_prefetch(first[i + kStateAhead].state);
         if (i + kFrameAhead < n) {
-            const RoutineState* ahead = _due[i + kFrameAhead].state;
+            const RoutineState* ahead = first[i + kFrameAhead].state;
             if (ahead->resumePoint) __builtin_prefetch(ahead->resumePoint.address());
         }
-        const Entry& e = _due[i];
+        const Entry& e = first[i];
         if (_stale == 0 || Live(e))
             Core::Resume(e.state);
         else if (_stale > 0)

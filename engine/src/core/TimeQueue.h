@@ -86,9 +86,12 @@ private:
     uint32_t LaneFor(RoutineState* r, Ticks length);
     // Moves the staged waits [first, last), all of one length, into the lane.
     void PushRun(uint32_t lane, size_t first, size_t last);
-    // Moves the due entries of the lane at the top of the heap that come before every other
-    // lane's into _due; gives their count.
-    size_t TakeDue(Lane& lane, Ticks now);
+    // Takes the due entries of the lane at the top of the heap that come before every other
+    // lane's, as a run in _runs; gives their count.
+    size_t TakeDue(uint32_t lane, Ticks now);
+    // Frees the room of the entries taken from the lane, once they have resumed.
+    void DropTaken(Lane& lane);
+    void ResumeRun(const Entry* first, const Entry* last);
     void SiftUp(size_t slot);
     void SiftDown(size_t slot);
     void Place(size_t slot, const HeapSlot& key);
@@ -97,7 +100,15 @@ private:
 
     std::vector<Entry> _staged;        // as they will be queued, so that a run moves in one copy
     std::vector<Ticks> _stagedLength;  // the length of each staged wait
-    std::vector<Entry> _due;  // the entries being resumed
+    // Due entries to resume, in order: [first, last) of a lane's entries, or of _due (taken
+    // from the mixed lane, whose heap moves them).
+    struct Run {
+        uint32_t lane;
+        size_t first, last;
+    };
+    static constexpr uint32_t kInDue = UINT32_MAX;
+    std::vector<Run> _runs;
+    std::vector<Entry> _due;
     std::vector<Lane> _lanes;  // lane 0 is the mixed one
     std::unordered_map<Ticks, uint32_t> _laneOf;
     std::vector<HeapSlot> _laneHeap;  // the lanes with entries, by their first entry
