@@ -11,8 +11,9 @@
 // limit share one mixed lane kept as a heap.
 //
 // A wait joins the queue at the beginning of the frame after the one it began in (Stage, then
-// Merge), so no wait comes due in the frame that began it. Entries of stopped routines stay
-// until they reach the front, or are swept out when they make up most of the queue.
+// Merge), so no wait comes due in the frame that began it; it also keeps the lanes still while
+// the due entries resume, which they do where they lie. Entries of stopped routines stay until
+// they reach the front, or are swept out when they make up most of the queue.
 
 #include <cstdint>
 #include <unordered_map>
