@@ -46,8 +46,9 @@ TEST(ZEncryptFileTest, SameTextAsTheDigestOfTheBytes) {
     EXPECT_EQ(ZEncrypt::MD5File(dir.str()), std::nullopt) << "a folder";
 }
 
-// Whole files of sizes around the pieces that large reads go through: every byte once, in order.
-TEST(ZFileReadTest, GetFileBytesGivesEveryByteOfFilesAroundThePieceSizes) {
+// Whole files of sizes around the buffer that large reads go through (a mebibyte and its
+// multiples): every byte once, in order.
+TEST(ZFileReadTest, GetFileBytesGivesEveryByteOfFilesAroundTheReadBufferSize) {
     TestSupport::TempDir dir;
     constexpr size_t kMiB = size_t{1} << 20;
     const size_t sizes[] = {1, 4096 - 16, kMiB - 1, kMiB, kMiB + 1, 3 * kMiB + 4095, 5 * kMiB + 17};

@@ -10,7 +10,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "ReadPiece.h"
+#include "ReadBuffer.h"
 
 namespace QX {
 namespace {
@@ -73,20 +73,20 @@ std::optional<std::string> ZEncrypt::MD5File(const std::string& path) {
     struct stat st {};
     if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     ::posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    // Large enough that the system calls cost little next to the hashing, small enough that a
-    // piece is still in the cache when it is hashed; read into the thread's aligned buffer.
-    constexpr size_t PieceSize = 256 * 1024;
-    static_assert(PieceSize <= detail::kReadPieceSize);
-    std::uint8_t* const piece = detail::ReadPiece();
+    // Chunks large enough that the system calls cost little next to the hashing, small enough
+    // to be still in the cache when hashed; read into the thread's aligned buffer.
+    constexpr size_t ChunkSize = 256 * 1024;
+    static_assert(ChunkSize <= detail::kReadBufferSize);
+    std::uint8_t* const chunk = detail::ReadBuffer();
     EVP_MD_CTX* context = ThreadContext();
     for (;;) {
-        ssize_t n = ::read(file.fd, piece, PieceSize);
+        ssize_t n = ::read(file.fd, chunk, ChunkSize);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
             return std::nullopt;
         }
-        if (EVP_DigestUpdate(context, piece, static_cast<size_t>(n)) != 1)
+        if (EVP_DigestUpdate(context, chunk, static_cast<size_t>(n)) != 1)
             throw std::runtime_error("MD5: digest failed");
     }
     return Finish(context);

@@ -11,7 +11,7 @@
 #include <system_error>
 #include <utility>
 
-#include "ReadPiece.h"
+#include "ReadBuffer.h"
 #include "zutil/ZDirectory.h"
 
 namespace fs = std::filesystem;
@@ -100,7 +100,7 @@ std::optional<Bytes> ZFile::GetFileBytes(const std::string& path) {
     if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     const auto size = static_cast<size_t>(st.st_size);
     Bytes bytes;
-    if (size < detail::kReadPieceSize) {
+    if (size < detail::kReadBufferSize) {
         // Straight into the bytes: at this size the copy's alignment and the zero fill cost
         // little next to the system calls. The size fstat gave, then on to the end in case the
         // file grew meanwhile.
@@ -122,15 +122,15 @@ std::optional<Bytes> ZFile::GetFileBytes(const std::string& path) {
         bytes.reserve(size + 1);
     }
     // Through the thread's aligned buffer, appended without a zero fill first, to the end.
-    std::uint8_t* const piece = detail::ReadPiece();
+    std::uint8_t* const buffer = detail::ReadBuffer();
     for (;;) {
-        ssize_t n = ::read(file.fd, piece, detail::kReadPieceSize);
+        ssize_t n = ::read(file.fd, buffer, detail::kReadBufferSize);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
             return std::nullopt;
         }
-        bytes.insert(bytes.end(), piece, piece + n);
+        bytes.insert(bytes.end(), buffer, buffer + n);
     }
     return bytes;
 }

@@ -14,18 +14,18 @@
 
 namespace QX::detail {
 
-constexpr std::size_t kReadPieceSize = std::size_t{1} << 20;
-constexpr std::size_t kReadPieceAlignment = 4096;
+constexpr std::size_t kReadBufferSize = std::size_t{1} << 20;
+constexpr std::size_t kReadBufferAlignment = 4096;
 
-inline std::uint8_t* ReadPiece() {
+inline std::uint8_t* ReadBuffer() {
     struct Free {
         void operator()(std::uint8_t* p) const noexcept {
-            ::operator delete (p, kReadPieceSize, std::align_val_t{kReadPieceAlignment});
+            ::operator delete (p, kReadBufferSize, std::align_val_t{kReadBufferAlignment});
         }
     };
-    thread_local std::unique_ptr<std::uint8_t, Free> piece(
-        static_cast<std::uint8_t*>(::operator new (kReadPieceSize, std::align_val_t{kReadPieceAlignment})));
-    return piece.get();
+    thread_local std::unique_ptr<std::uint8_t, Free> buffer(
+        static_cast<std::uint8_t*>(::operator new (kReadBufferSize, std::align_val_t{kReadBufferAlignment})));
+    return buffer.get();
 }
 
 }  // namespace QX::detail
