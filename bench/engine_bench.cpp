@@ -5,13 +5,16 @@
 // 10 000 routines waiting on the game clock (each loops over a wait of 1 to 3 s, so at 60
 // frames a second about 80 of them resume per frame). A second engine case has every routine
 // resume every 4th frame (0.04 s waits in 0.01 s frames), the cadence of a movie player, for a
-// look at the cost of resumptions themselves.
-// The program prints the ratio of each engine case to the reference.
+// look at the cost of resumptions themselves; its reference is a hand-written frame loop that
+// makes the same 10 000 std::function calls and resumes the same coroutines (a body bumping a
+// counter, then suspending) on every 4th frame, with no scheduler in between.
+// The program prints the ratio of each engine case to its reference.
 
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
 
+#include <coroutine>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -51,6 +54,48 @@ void PlainFunctionCalls(benchmark::State& state) {
     }
 }
 
+// A bare coroutine, resumed by hand: each resumption bumps its counter and suspends again.
+struct BareStep {
+    struct promise_type {
+        BareStep get_return_object() { return {std::coroutine_handle<promise_type>::from_promise(*this)}; }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() { throw; }
+    };
+    std::coroutine_handle<promise_type> handle;
+};
+
+BareStep BareWaiting(int64_t* steps) {
+    for (;;) {
+        ++*steps;
+        co_await std::suspend_always{};
+    }
+}
+
+// The reference of the 4th-frame case: per frame the behaviours' calls, and on every 4th frame
+// one resumption of each coroutine, in the order they began.
+void HandLoopResumingEvery4thFrame(benchmark::State& state) {
+    std::vector<int64_t> updates(kCount), steps(kCount);
+    std::vector<std::function<void()>> calls;
+    std::vector<std::coroutine_handle<>> routines;
+    calls.reserve(kCount);
+    routines.reserve(kCount);
+    for (int i = 0; i < kCount; ++i) {
+        calls.emplace_back([c = &updates[i]] { ++*c; });
+        routines.push_back(BareWaiting(&steps[i]).handle);
+        routines.back().resume();  // the first step, as a started routine's
+    }
+    int frame = 0;
+    for (auto _ : state) {
+        for (auto& call : calls) call();
+        if (++frame % 4 == 0)
+            for (auto routine : routines) routine.resume();
+        benchmark::ClobberMemory();
+    }
+    for (auto routine : routines) routine.destroy();
+}
+
 void SetUp(float (*waitOf)(int)) {
     Engine::ResetForTests();
     for (int i = 0; i < kCount; ++i) {
@@ -86,16 +131,21 @@ BENCHMARK(PlainFunctionCalls)->Repetitions(5);
 BENCHMARK(FrameWithWaitingRoutines)->Repetitions(5);
 BENCHMARK(FrameWithBehavioursOnly)->Repetitions(5);
 BENCHMARK(FrameWithRoutinesResumingEvery4thFrame)->Repetitions(5);
+BENCHMARK(HandLoopResumingEvery4thFrame)->Repetitions(5);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     return BenchSupport::RunAndReport(argc, argv, [](const BenchSupport::Times& t) {
-        for (const char* name :
-             {"FrameWithWaitingRoutines", "FrameWithBehavioursOnly", "FrameWithRoutinesResumingEvery4thFrame"})
+        for (const char* name : {"FrameWithWaitingRoutines", "FrameWithBehavioursOnly"})
             BenchSupport::PrintRatio(t, name, "PlainFunctionCalls",
                                      std::string(name) + ", per frame, against a plain loop of " +
                                          std::to_string(kCount) + " std::function calls",
                                      3);
+        BenchSupport::PrintRatio(t, "FrameWithRoutinesResumingEvery4thFrame", "HandLoopResumingEvery4thFrame",
+                                 "FrameWithRoutinesResumingEvery4thFrame, per frame, against a hand loop of " +
+                                     std::to_string(kCount) + " std::function calls resuming " +
+                                     std::to_string(kCount) + " coroutines every 4th frame",
+                                 3);
     });
 }

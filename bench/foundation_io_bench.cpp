@@ -1,16 +1,20 @@
 // The binary buffer and the text files against their outside references, in the same run:
 // packing and unpacking 1M mixed values (ints, floats, strings, rows) against a hand loop of
 // memcpy and byte swaps writing the same bytes; reading a 50 MB UTF-16 text file with
-// encoding detection against reading it and converting it with iconv. main prints each ratio
+// encoding detection against reading it (its size from fstat, then one read, as ours reads it)
+// and converting it with iconv. main prints each ratio
 // (ours / reference: below 1 means ours is faster).
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -122,11 +126,30 @@ void BM_OTextFileReadUtf16(benchmark::State& state) {
 }
 BENCHMARK(BM_OTextFileReadUtf16)->Unit(benchmark::kMillisecond);
 
+// The file's bytes as ours reads them: its size from fstat, then one read into a buffer of it.
+std::string ReadWithOneRead(const std::string& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        std::perror(file.c_str());
+        std::exit(1);
+    }
+    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t used = 0;
+    while (used < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
+        if (n <= 0) break;
+        used += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(used);
+    return bytes;
+}
+
 void BM_ReadAndIconvUtf16(benchmark::State& state) {
     const std::string& file = Utf16File();
     for (auto _ : state) {
-        std::ifstream in(file, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string bytes = ReadWithOneRead(file);
         iconv_t cd = iconv_open("UTF-8", "UTF-16LE");
         std::string out(bytes.size() * 3 / 2 + 16, '\0');
         char* src = bytes.data() + 2;  // after the mark

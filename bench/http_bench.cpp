@@ -4,8 +4,9 @@
 // handler, as the update's download queue does; curl as one process fetching the 200 URLs).
 // Prints the throughput ratio ours/curl for each.
 //
-// curl is timed twice: the whole process, as a caller of the command would see it, and the
-// transfer time curl reports itself (-w %{time_total}), which leaves out its start-up.
+// curl is timed twice: the transfer time curl reports itself (-w %{time_total}), which leaves
+// out its start-up and is the reference of each ratio, and the whole process, as a caller of
+// the command would see it, printed beside it.
 //
 // The files are written to a RAM-backed folder (/dev/shm) when there is one: both sides write
 // the same files, and disk write-back would only add noise to the difference between them.
@@ -228,16 +229,19 @@ BENCHMARK(BM_Small_OneClient)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Small_ClientPerFile)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Small_Curl)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// Ours against curl's own transfer time (the goal's reference), and against the whole curl
+// process (its start-up included) for a look.
 void PrintRatio(const char* title, const std::string& ours, const std::string& curl, double bytes) {
     const double oursSeconds = totals[ours].Median();
-    const double curlSeconds = totals[curl].Median();
     const double ownSeconds = totals[curl + "-own"].Median();
-    if (oursSeconds <= 0 || curlSeconds <= 0) return;
+    const double processSeconds = totals[curl].Median();
+    if (oursSeconds <= 0 || ownSeconds <= 0 || processSeconds <= 0) return;
     const double mib = bytes / (1024.0 * 1024.0);
-    std::printf("%-34s %8.1f MiB/s   curl %8.1f MiB/s (its own transfer time: %8.1f MiB/s)   "
-                "ours/curl %.2f (against its own time %.2f)\n",
-                title, mib / oursSeconds, mib / curlSeconds, mib / ownSeconds, curlSeconds / oursSeconds,
-                ownSeconds / oursSeconds);
+    std::printf(
+        "%-38s %8.1f MiB/s   curl's transfer %8.1f MiB/s   ours/curl %.2f   "
+        "(curl's whole process %8.1f MiB/s: ours/process %.2f)\n",
+        title, mib / oursSeconds, mib / ownSeconds, ownSeconds / oursSeconds, mib / processSeconds,
+        processSeconds / oursSeconds);
 }
 
 }  // namespace
@@ -288,8 +292,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    std::printf("\nThroughput from the median iteration, HttpClient against the curl command "
-                "(goal: ours/curl >= 0.9)\n");
+    std::printf(
+        "\nThroughput from the median iteration, HttpClient against the transfer time curl reports "
+        "(goal: ours/curl >= 0.9)\n");
     PrintRatio("64 MiB file", "big/client", "big/curl", BigSize);
     PrintRatio("200 x 16 KiB, one client, blocking", "small/one client", "small/curl", SmallSize * SmallCount);
     PrintRatio("200 x 16 KiB, client per file, async", "small/client per file", "small/curl", SmallSize * SmallCount);

@@ -1,9 +1,16 @@
 // MD5 and zlib of the utility library against the md5sum and gzip commands on the same bytes.
-// Google Benchmark runs the in-process cases first; main then times the whole-buffer
-// comparisons (best of 3, after a warm-up that puts the input file in the page cache)
-// and prints one ratio per capability: above 1 means ours is faster.
+// Google Benchmark runs the in-process cases first; main then times the whole-file
+// comparisons (best of 5 for MD5, 3 for zlib, after a warm-up that puts the input file in the
+// page cache) and prints one ratio per capability: above 1 means ours is faster. The MD5 of a
+// file reads the file on both sides (ZEncrypt::MD5File as the update calls it, md5sum started
+// directly, without a shell); the whole-file read (ZFile::GetFileBytes) is held against one
+// read of the file into a fresh page-aligned buffer of its size.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,13 +20,18 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <new>
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "zutil/ZEncrypt.h"
 #include "zutil/ZFile.h"
 #include "zutil/ZlibCompress.h"
+
+extern char** environ;
 
 namespace {
 
@@ -65,9 +77,9 @@ QX::Bytes LogText(size_t size) {
     return QX::Bytes(text.begin(), text.end());
 }
 
-double BestSeconds(const std::function<void()>& run) {
+double BestSeconds(const std::function<void()>& run, int rounds = 3) {
     double best = 1e300;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < rounds; ++i) {
         auto start = Clock::now();
         run();
         best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
@@ -80,6 +92,47 @@ void Shell(const std::string& command) {
         std::fprintf(stderr, "failed: %s\n", command.c_str());
         std::exit(1);
     }
+}
+
+// Runs the program with its arguments, standard output to /dev/null, without a shell.
+void Spawn(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (started != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "failed: %s\n", args[0].c_str());
+        std::exit(1);
+    }
+}
+
+// The file's bytes with one read into a fresh page-aligned buffer of its size.
+size_t ReadIntoAlignedBuffer(const std::string& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        std::perror(file.c_str());
+        std::exit(1);
+    }
+    const auto size = static_cast<size_t>(st.st_size);
+    std::unique_ptr<std::uint8_t, void (*)(std::uint8_t*)> buffer(
+        static_cast<std::uint8_t*>(::operator new (size, std::align_val_t{4096})),
+        [](std::uint8_t* p) { ::operator delete (p, std::align_val_t{4096}); });
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, buffer.get() + got, size - got);
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    benchmark::DoNotOptimize(buffer.get());
+    return got;
 }
 
 std::string ShellOutput(const std::string& command) {
@@ -110,18 +163,31 @@ void CompareMd5(const std::filesystem::path& folder) {
     const QX::Bytes data = RandomBytes(256u << 20);
     const std::string file = (folder / "md5.bin").string();
     QX::ZFile::CreateFile(data, file);
-    Shell("md5sum " + file + " > /dev/null");  // warm-up: the file is now in the page cache
+    Spawn({"md5sum", file});  // warm-up: the file is now in the page cache
 
-    std::string ours;
-    double oursSeconds = BestSeconds([&] { ours = QX::ZEncrypt::MD5(data); });
-    double theirSeconds = BestSeconds([&] { Shell("md5sum " + file + " > /dev/null"); });
-    if (ShellOutput("md5sum " + file).substr(0, 32) != ours) {
+    std::optional<std::string> ours;
+    double oursSeconds = BestSeconds([&] { ours = QX::ZEncrypt::MD5File(file); }, 5);
+    double theirSeconds = BestSeconds([&] { Spawn({"md5sum", file}); }, 5);
+    if (!ours || ShellOutput("md5sum " + file).substr(0, 32) != *ours || QX::ZEncrypt::MD5(data) != *ours) {
         std::fprintf(stderr, "md5: digests differ\n");
         std::exit(1);
     }
-    double mb = data.size() / kMiB;
-    std::printf("md5: ours %.0f MB/s, md5sum %.0f MB/s, ratio ours/md5sum = %.2f\n", mb / oursSeconds,
-                mb / theirSeconds, theirSeconds / oursSeconds);
+    const double mb = static_cast<double>(data.size()) / kMiB;
+    std::printf("md5 of a file: ours %.0f MB/s, md5sum %.0f MB/s, ratio ours/md5sum = %.2f (goal: at least 1)\n",
+                mb / oursSeconds, mb / theirSeconds, theirSeconds / oursSeconds);
+
+    std::optional<QX::Bytes> bytes;
+    double readSeconds = BestSeconds([&] { bytes = QX::ZFile::GetFileBytes(file); }, 5);
+    if (bytes != data) {
+        std::fprintf(stderr, "GetFileBytes: the bytes differ\n");
+        std::exit(1);
+    }
+    bytes.reset();
+    double plainSeconds = BestSeconds([&] { ReadIntoAlignedBuffer(file); }, 5);
+    std::printf(
+        "whole-file read: GetFileBytes %.0f MB/s, one read into a fresh aligned buffer %.0f MB/s, "
+        "ratio ours/read = %.2f\n",
+        mb / readSeconds, mb / plainSeconds, plainSeconds / readSeconds);
 }
 
 void CompareZlib(const std::filesystem::path& folder) {

@@ -2,6 +2,9 @@
 
 #include "EngineTest.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace EngineTests {
 namespace {
 
@@ -391,6 +394,58 @@ TEST_F(RoutineTest, WaitsOfManyLengthsResumeInDueOrder) {
     EXPECT_TRUE(order.empty());
     Engine::StepFrame(2.0);
     EXPECT_EQ(order, second);
+}
+
+// Runs of waits of a few lengths, begun frame after frame so that the runs interleave in time,
+// come due in order across the lengths: by due time, then in the order the waits began; also
+// when a frame reaches only part of a run, and with stopped routines inside the runs.
+TEST_F(RoutineTest, InterleavedRunsOfWaitsResumeInDueOrder) {
+    struct Case {
+        std::vector<double> lengths;  // one wait of each length begins in every frame
+        int frames;
+        double split;  // the time of the frame that comes after the last start; one more frame takes the rest
+    };
+    const Case cases[] = {
+        {{1.0, 1.02, 1.05}, 10, 1.065}, {{1.0}, 20, 1.105},     {{1.0, 1.0005, 0.5}, 12, 1.0},
+        {{0.9, 1.1}, 30, 1.2},          {{1.03, 1.0}, 8, 1.07}, {{2.0, 1.0, 1.5, 1.25}, 16, 1.4},
+    };
+    using Resumption = std::pair<int, int64_t>;  // routine, frame
+    for (const Case& c : cases) {
+        Engine::ResetForTests();
+        auto owner = GameObject::Create()->AddComponent<Host>();
+        struct Wait {
+            Engine::Ticks due;
+            int id;
+        };
+        std::vector<Wait> waits;
+        std::vector<Resumption> resumed;
+        std::vector<RoutineHandle> handles;
+        for (int f = 0; f < c.frames; ++f) {
+            for (double length : c.lengths) {
+                const int id = static_cast<int>(waits.size());
+                waits.push_back({Engine::Time::timeTicks() + Engine::SecondsToTicks(length), id});
+                handles.push_back(
+                    owner->StartRoutine([](int id, double length, std::vector<Resumption>& out) -> Routine {
+                        co_await WaitForSeconds{length};
+                        out.emplace_back(id, Engine::Time::frameCount());
+                    }(id, length, resumed)));
+            }
+            Engine::StepFrame(0.01);
+        }
+        for (size_t i = 0; i < handles.size(); i += 5) owner->StopRoutine(handles[i]);
+        ASSERT_TRUE(resumed.empty());
+
+        Engine::StepFrame(c.split - Engine::Time::time());
+        const Engine::Ticks splitTime = Engine::Time::timeTicks();
+        const int64_t splitFrame = Engine::Time::frameCount();
+        Engine::StepFrame(5.0);
+
+        std::stable_sort(waits.begin(), waits.end(), [](const Wait& a, const Wait& b) { return a.due < b.due; });
+        std::vector<Resumption> expected;
+        for (const Wait& w : waits)
+            if (w.id % 5 != 0) expected.emplace_back(w.id, w.due <= splitTime ? splitFrame : splitFrame + 1);
+        EXPECT_EQ(resumed, expected) << "lengths " << testing::PrintToString(c.lengths) << ", split " << c.split;
+    }
 }
 
 TEST_F(RoutineTest, WaitsDueAtOneTimeResumeInTheOrderTheyBegan) {

@@ -46,6 +46,23 @@ TEST(ZEncryptFileTest, SameTextAsTheDigestOfTheBytes) {
     EXPECT_EQ(ZEncrypt::MD5File(dir.str()), std::nullopt) << "a folder";
 }
 
+// Whole files of sizes around the buffer that large reads go through (a mebibyte and its
+// multiples): every byte once, in order.
+TEST(ZFileReadTest, GetFileBytesGivesEveryByteOfFilesAroundTheReadBufferSize) {
+    TestSupport::TempDir dir;
+    constexpr size_t kMiB = size_t{1} << 20;
+    const size_t sizes[] = {1, 4096 - 16, kMiB - 1, kMiB, kMiB + 1, 3 * kMiB + 4095, 5 * kMiB + 17};
+    for (size_t size : sizes) {
+        const std::string bytes = Pattern(size);
+        TestSupport::WriteFile(dir / "f", bytes);
+        const auto read = ZFile::GetFileBytes(dir / "f");
+        ASSERT_TRUE(read) << size;
+        EXPECT_EQ(read->size(), size);
+        EXPECT_TRUE(std::string(read->begin(), read->end()) == bytes) << size;
+        EXPECT_EQ(ZEncrypt::MD5File(dir / "f"), ZEncrypt::MD5(bytes)) << size;
+    }
+}
+
 TEST(ZFileCopyTest, CopiesReplacesAndMakesTheFolder) {
     TestSupport::TempDir dir;
     const std::string bytes = Pattern(1 << 20);

@@ -10,6 +10,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "ReadBuffer.h"
+
 namespace QX {
 namespace {
 
@@ -71,19 +73,20 @@ std::optional<std::string> ZEncrypt::MD5File(const std::string& path) {
     struct stat st {};
     if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     ::posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    // Large enough that the system calls cost little next to the hashing; small enough for any
-    // thread's stack budget, so it lives on the heap, once per thread.
-    constexpr size_t PieceSize = 256 * 1024;
-    thread_local std::unique_ptr<std::uint8_t[]> piece(new std::uint8_t[PieceSize]);
+    // Chunks large enough that the system calls cost little next to the hashing, small enough
+    // to be still in the cache when hashed; read into the thread's aligned buffer.
+    constexpr size_t ChunkSize = 256 * 1024;
+    static_assert(ChunkSize <= detail::kReadBufferSize);
+    std::uint8_t* const chunk = detail::ReadBuffer();
     EVP_MD_CTX* context = ThreadContext();
     for (;;) {
-        ssize_t n = ::read(file.fd, piece.get(), PieceSize);
+        ssize_t n = ::read(file.fd, chunk, ChunkSize);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
             return std::nullopt;
         }
-        if (EVP_DigestUpdate(context, piece.get(), static_cast<size_t>(n)) != 1)
+        if (EVP_DigestUpdate(context, chunk, static_cast<size_t>(n)) != 1)
             throw std::runtime_error("MD5: digest failed");
     }
     return Finish(context);

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <utility>
 
+#include "ReadBuffer.h"
 #include "zutil/ZDirectory.h"
 
 namespace fs = std::filesystem;
@@ -97,20 +98,40 @@ std::optional<Bytes> ZFile::GetFileBytes(const std::string& path) {
     Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
     struct stat st {};
     if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    // Read the size fstat gave, then on to the end in case the file grew meanwhile.
-    Bytes bytes(static_cast<size_t>(st.st_size) + 1);
-    size_t got = 0;
+    const auto size = static_cast<size_t>(st.st_size);
+    Bytes bytes;
+    if (size < detail::kReadBufferSize) {
+        // Straight into the bytes: at this size the copy's alignment and the zero fill cost
+        // little next to the system calls. The size fstat gave, then on to the end in case the
+        // file grew meanwhile.
+        bytes.resize(size + 1);
+        size_t got = 0;
+        while (got < bytes.size()) {
+            ssize_t n = ::read(file.fd, bytes.data() + got, bytes.size() - got);
+            if (n == 0) {
+                bytes.resize(got);
+                return bytes;
+            }
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return std::nullopt;
+            }
+            got += static_cast<size_t>(n);
+        }
+    } else {
+        bytes.reserve(size + 1);
+    }
+    // Through the thread's aligned buffer, appended without a zero fill first, to the end.
+    std::uint8_t* const buffer = detail::ReadBuffer();
     for (;;) {
-        if (got == bytes.size()) bytes.resize(bytes.size() * 2);
-        ssize_t n = ::read(file.fd, bytes.data() + got, bytes.size() - got);
+        ssize_t n = ::read(file.fd, buffer, detail::kReadBufferSize);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
             return std::nullopt;
         }
-        got += static_cast<size_t>(n);
+        bytes.insert(bytes.end(), buffer, buffer + n);
     }
-    bytes.resize(got);
     return bytes;
 }
 

@@ -234,14 +234,10 @@ RoutineHandle Core::Start(Behaviour* b, Routine routine) {
     return handle;
 }
 
-void Core::Resume(RoutineState* r) {
-    r->wait = WaitKind::None;
-    r->running = true;
-    r->resumePoint.resume();
-    r->running = false;
+void Core::AfterLastStep(RoutineState* r) {
     if (r->stopRequested) {
         End(r);
-    } else if (r->root.done()) {
+    } else {
         std::exception_ptr failure = r->root.promise().failure;
         Behaviour* owner = r->owner;
         Unlink(r);
@@ -305,7 +301,12 @@ void AwaitTime(RoutineState* r, std::coroutine_handle<> h, double seconds) {
     r->resumePoint = h;
     r->wait = WaitKind::Time;
     r->waitSeq = Core::NextSeq();
-    s.timeWaits.Stage(s.time, SecondsToTicks(seconds), r->waitSeq, r->index);
+    // Routines mostly repeat one wait: its length is converted once.
+    if (seconds != s.lastWaitSeconds) {
+        s.lastWaitSeconds = seconds;
+        s.lastWaitTicks = SecondsToTicks(seconds);
+    }
+    s.timeWaits.Stage(s.time, s.lastWaitTicks, r->waitSeq, r);
 }
 
 void AwaitNextFrame(RoutineState* r, std::coroutine_handle<> h) {

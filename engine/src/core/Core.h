@@ -28,22 +28,24 @@ namespace Engine::detail {
 enum class WaitKind : uint8_t { None, Time, NextFrame, EndOfFrame, Async };
 
 // One started routine. Kept in a pool for the process's life, so a RoutineHandle never
-// dangles; the generation tells runs of one slot apart.
-struct RoutineState {
-    uint32_t index = 0;       // slot in the pool
-    uint32_t generation = 1;  // bumped when the run ends
-    uint64_t waitSeq = 0;     // key of the wait in progress (never reused); a queued entry with another key is stale
+// dangles; the generation tells runs of one slot apart. One cache line each, the fields that
+// every resumption reads first.
+struct alignas(64) RoutineState {
+    std::coroutine_handle<> resumePoint;  // the innermost coroutine, where the wait was made
+    std::coroutine_handle<Routine::promise_type> root;
+    uint64_t waitSeq = 0;  // key of the wait in progress (never reused); a queued entry with another key is stale
     WaitKind wait = WaitKind::None;
-    uint32_t timeLane = 0;    // the time queue's lane of its last wait length (0: none)
     bool inUse = false;
     bool running = false;        // its code is on the stack
     bool stopRequested = false;  // stopped while running: ends at its next wait
+    uint32_t timeLane = 0;       // the time queue's lane of its last wait length (0: none)
+    uint32_t index = 0;          // slot in the pool
+    uint32_t generation = 1;     // bumped when the run ends
     Behaviour* owner = nullptr;  // null once stopped
     RoutineState* prev = nullptr;  // the owner's list of routines
     RoutineState* next = nullptr;
-    std::coroutine_handle<Routine::promise_type> root;
-    std::coroutine_handle<> resumePoint;  // the innermost coroutine, where the wait was made
 };
+static_assert(sizeof(RoutineState) == 64);
 
 // A wait queued in a list: the routine's slot and the key of its wait.
 struct WaitKey {
@@ -90,6 +92,8 @@ struct EngineState {
     uint32_t routineCount = 0;
     std::vector<uint32_t> freeRoutines;
     TimeQueue timeWaits;
+    double lastWaitSeconds = 0;  // the length of the last time wait, and it in ticks
+    Ticks lastWaitTicks = 0;
     std::vector<WaitKey> nextFrame, nextFrameNow;
     std::vector<WaitKey> endOfFrame, endOfFrameNow;
     std::vector<WaitKey> asyncNow;
@@ -163,7 +167,15 @@ public:
 
     // Routines.
     static RoutineHandle Start(Behaviour* b, Routine routine);
-    static void Resume(RoutineState* s);
+    // Runs the routine's next step; then ends the run if the step stopped it or finished it.
+    static void Resume(RoutineState* s) {
+        s->wait = WaitKind::None;
+        s->running = true;
+        s->resumePoint.resume();
+        s->running = false;
+        if (s->stopRequested || s->root.done()) AfterLastStep(s);
+    }
+    static void AfterLastStep(RoutineState* s);
     static void Stop(RoutineState* s);
     static void StopHandle(Behaviour* b, const RoutineHandle& handle);
     static void End(RoutineState* s);

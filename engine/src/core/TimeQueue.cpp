@@ -23,7 +23,7 @@ TimeQueue::TimeQueue() {
 }
 
 bool TimeQueue::Live(const Entry& e) {
-    const RoutineState* r = Core::StateAt(e.index);
+    const RoutineState* r = e.state;
     return r->inUse && r->waitSeq == e.seq && r->wait == WaitKind::Time;
 }
 
@@ -93,17 +93,44 @@ void TimeQueue::SiftDown(size_t slot) {
     Place(slot, key);
 }
 
-void TimeQueue::Push(uint32_t laneIndex, const Entry& e) {
+void TimeQueue::Merge() {
+    // Waits begun together mostly share their length (every routine of a kind repeats one wait),
+    // so the staged waits go to their lanes in runs of one length: one lane found per run.
+    const size_t n = _staged.size();
+    for (size_t i = 0; i < n;) {
+        const Ticks length = _stagedLength[i];
+        size_t end = i + 1;
+        while (end < n && _stagedLength[end] == length) ++end;
+        PushRun(LaneFor(_staged[i].state, length), i, end);
+        i = end;
+    }
+    _staged.clear();
+    _stagedLength.clear();
+    if (_stale > 64 && _stale * 2 > _count) Sweep();
+}
+
+void TimeQueue::PushRun(uint32_t laneIndex, size_t first, size_t last) {
     Lane& lane = _lanes[laneIndex];
     const bool wasEmpty = lane.Empty();
-    if (lane.mixed) {
-        lane.entries.push_back(e);
-        std::push_heap(lane.entries.begin(), lane.entries.end(), EntryAfter{});
+    const size_t before = lane.entries.size();
+    if (_stale == 0 && !lane.mixed) {
+        // Waits of one length join in due order (the clock never goes back), so a queue
+        // serves, and with no routine stopped every entry is live: the run joins in one copy.
+        lane.entries.insert(lane.entries.end(), _staged.begin() + static_cast<std::ptrdiff_t>(first),
+                            _staged.begin() + static_cast<std::ptrdiff_t>(last));
     } else {
-        // Waits of one length join in due order (the clock never goes back), so a queue serves.
-        lane.entries.push_back(e);
+        for (size_t i = first; i < last; ++i) {
+            const Entry& e = _staged[i];
+            if (_stale > 0 && !Live(e)) {
+                --_stale;
+                continue;
+            }
+            lane.entries.push_back(e);
+            if (lane.mixed) std::push_heap(lane.entries.begin(), lane.entries.end(), EntryAfter{});
+        }
     }
-    ++_count;
+    if (lane.entries.size() == before) return;
+    _count += lane.entries.size() - before;
     if (wasEmpty) {
         _laneHeap.push_back(KeyOf(laneIndex));
         SiftUp(_laneHeap.size() - 1);
@@ -114,43 +141,57 @@ void TimeQueue::Push(uint32_t laneIndex, const Entry& e) {
     }
 }
 
-void TimeQueue::PopFront(Lane& lane) {
+size_t TimeQueue::TakeDue(uint32_t laneIndex, Ticks now) {
+    Lane& lane = _lanes[laneIndex];
     if (lane.mixed) {
+        _due.push_back(lane.Front());
         std::pop_heap(lane.entries.begin(), lane.entries.end(), EntryAfter{});
         lane.entries.pop_back();
-    } else if (++lane.head == lane.entries.size()) {
+        if (!_runs.empty() && _runs.back().lane == kInDue)
+            ++_runs.back().last;
+        else
+            _runs.push_back({kInDue, _due.size() - 1, _due.size()});
+        return 1;
+    }
+    // The lane's due entries up to the first entry of the next lane in line (one of the top's
+    // children in the heap of lanes): all of them come before every other lane's entries.
+    const HeapSlot* next = nullptr;
+    if (_laneHeap.size() > 1) next = &_laneHeap[1];
+    if (_laneHeap.size() > 2 && SlotBefore(_laneHeap[2], *next)) next = &_laneHeap[2];
+    const Entry* first = lane.entries.data() + lane.head;
+    const Entry* end = lane.entries.data() + lane.entries.size();
+    const Entry* last = first + 1;  // the front is due and first in line
+    if (next)
+        while (last != end && last->due <= now &&
+               (last->due < next->due || (last->due == next->due && last->seq < next->seq)))
+            ++last;
+    else
+        while (last != end && last->due <= now) ++last;
+    // Left in place: the lane is tidied once they have resumed.
+    const auto taken = static_cast<size_t>(last - first);
+    _runs.push_back({laneIndex, lane.head, lane.head + taken});
+    lane.head += taken;
+    return taken;
+}
+
+void TimeQueue::DropTaken(Lane& lane) {
+    if (lane.head == lane.entries.size()) {
         lane.entries.clear();  // keeps the capacity
         lane.head = 0;
     } else if (lane.head >= 4096 && lane.head * 2 >= lane.entries.size()) {
         lane.entries.erase(lane.entries.begin(), lane.entries.begin() + static_cast<std::ptrdiff_t>(lane.head));
         lane.head = 0;
     }
-    --_count;
-}
-
-void TimeQueue::Merge() {
-    for (const Staged& s : _staged) {
-        const Entry e{s.due, s.seq, s.index};
-        if (_stale > 0 && !Live(e)) {  // with no routine stopped, every entry is live
-            if (_stale > 0) --_stale;
-            continue;
-        }
-        Push(LaneFor(Core::StateAt(s.index), s.length), e);
-    }
-    _staged.clear();
-    if (_stale > 64 && _stale * 2 > _count) Sweep();
 }
 
 void TimeQueue::ResumeDue(Ticks now) {
-    // First every due entry, in order (resuming only stages new waits, so the lanes cannot
-    // change meanwhile); then they resume in order, the memory of the routines next in line
-    // fetched ahead, so that their cache misses overlap instead of following one another.
-    _due.clear();
+    // First every due entry, in order, as runs of a lane's entries (resuming only stages new
+    // waits, so the lanes cannot change meanwhile and the runs resume where they lie); then
+    // they resume in order.
     while (!_laneHeap.empty() && _laneHeap[0].due <= now) {
         const uint32_t laneIndex = _laneHeap[0].lane;
+        _count -= TakeDue(laneIndex, now);
         Lane& lane = _lanes[laneIndex];
-        const Entry e = lane.Front();
-        PopFront(lane);
         if (lane.Empty()) {
             lane.heapSlot = -1;
             ListEmpty(laneIndex);
@@ -164,22 +205,33 @@ void TimeQueue::ResumeDue(Ticks now) {
             _laneHeap[0] = KeyOf(laneIndex);
             SiftDown(0);
         }
-        _due.push_back(e);
     }
-    // Fetched ahead: states kStateAhead entries ahead, frames (found through the states, by
-    // then in cache) kFrameAhead entries ahead.
+    for (const Run& run : _runs) {
+        const Entry* entries = run.lane == kInDue ? _due.data() : _lanes[run.lane].entries.data();
+        ResumeRun(entries + run.first, entries + run.last);
+    }
+    for (const Run& run : _runs)
+        if (run.lane != kInDue) DropTaken(_lanes[run.lane]);
+    _runs.clear();
+    _due.clear();
+}
+
+void TimeQueue::ResumeRun(const Entry* first, const Entry* last) {
+    // The memory of the routines next in line is fetched ahead, so that their cache misses
+    // overlap instead of following one another: states kStateAhead entries ahead, frames
+    // (found through the states, by then in cache) kFrameAhead entries ahead.
     constexpr size_t kStateAhead = 16, kFrameAhead = 8;
-    const size_t n = _due.size();
-    for (size_t i = 0; i < std::min(n, kStateAhead); ++i) __builtin_prefetch(Core::StateAt(_due[i].index));
+    const auto n = static_cast<size_t>(last - first);
+    for (size_t i = 0; i < std::min(n, kStateAhead); ++i) __builtin_prefetch(first[i].state);
     for (size_t i = 0; i < n; ++i) {
-        if (i + kStateAhead < n) __builtin_prefetch(Core::StateAt(_due[i + kStateAhead].index));
+        if (i + kStateAhead < n) __builtin_prefetch(first[i + kStateAhead].state);
         if (i + kFrameAhead < n) {
-            const RoutineState* ahead = Core::StateAt(_due[i + kFrameAhead].index);
+            const RoutineState* ahead = first[i + kFrameAhead].state;
             if (ahead->resumePoint) __builtin_prefetch(ahead->resumePoint.address());
         }
-        const Entry& e = _due[i];
+        const Entry& e = first[i];
         if (_stale == 0 || Live(e))
-            Core::Resume(Core::StateAt(e.index));
+            Core::Resume(e.state);
         else if (_stale > 0)
             --_stale;
     }
@@ -209,6 +261,7 @@ void TimeQueue::Sweep() {
 
 void TimeQueue::Clear() {
     _staged.clear();
+    _stagedLength.clear();
     _lanes.clear();
     _lanes.emplace_back();
     _lanes[0].mixed = true;

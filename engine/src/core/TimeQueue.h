@@ -5,12 +5,15 @@
 // Routines mostly repeat the same wait (a movie player steps every 0.04 s), and waits of one
 // length begun in time order come due in that order. So waits are kept in lanes, one per
 // length, each a plain queue in due order; a small heap over the lanes' first entries merges
-// them. Inserting and taking are O(1) within a lane and O(log lanes) across lanes. Lengths
-// beyond the lane limit share one mixed lane kept as a heap.
+// them. Inserting and taking are O(1) within a lane, and the heap is touched once per run of
+// a lane's entries (per run of one length staged, per run of due entries that no other lane's
+// entry comes between), so one length costs no heap work per entry. Lengths beyond the lane
+// limit share one mixed lane kept as a heap.
 //
 // A wait joins the queue at the beginning of the frame after the one it began in (Stage, then
-// Merge), so no wait comes due in the frame that began it. Entries of stopped routines stay
-// until they reach the front, or are swept out when they make up most of the queue.
+// Merge), so no wait comes due in the frame that began it; it also keeps the lanes still while
+// the due entries resume, which they do where they lie. Entries of stopped routines stay until
+// they reach the front, or are swept out when they make up most of the queue.
 
 #include <cstdint>
 #include <unordered_map>
@@ -26,9 +29,10 @@ class TimeQueue {
 public:
     TimeQueue();
 
-    // A wait of `length` begun at `now` by the routine at `index` with wait key `seq`.
-    void Stage(Ticks now, Ticks length, uint64_t seq, uint32_t index) {
-        _staged.push_back({now + length, length, seq, index});
+    // A wait of `length` begun at `now` by the routine `state` with wait key `seq`.
+    void Stage(Ticks now, Ticks length, uint64_t seq, RoutineState* state) {
+        _staged.push_back({now + length, seq, state});
+        _stagedLength.push_back(length);
     }
     // A routine with a queued or staged wait stopped.
     void NoteStale() { ++_stale; }
@@ -44,13 +48,7 @@ private:
     struct Entry {
         Ticks due;
         uint64_t seq;
-        uint32_t index;
-    };
-    struct Staged {
-        Ticks due;
-        Ticks length;
-        uint64_t seq;
-        uint32_t index;
+        RoutineState* state;  // states never move
     };
     struct Lane {
         Ticks length = 0;
@@ -87,16 +85,31 @@ private:
     }
 
     uint32_t LaneFor(RoutineState* r, Ticks length);
-    void Push(uint32_t lane, const Entry& e);
-    void PopFront(Lane& lane);
+    // Moves the staged waits [first, last), all of one length, into the lane.
+    void PushRun(uint32_t lane, size_t first, size_t last);
+    // Takes the due entries of the lane at the top of the heap that come before every other
+    // lane's, as a run in _runs; gives their count.
+    size_t TakeDue(uint32_t lane, Ticks now);
+    // Frees the room of the entries taken from the lane, once they have resumed.
+    void DropTaken(Lane& lane);
+    void ResumeRun(const Entry* first, const Entry* last);
     void SiftUp(size_t slot);
     void SiftDown(size_t slot);
     void Place(size_t slot, const HeapSlot& key);
     void Sweep();
     void ListEmpty(uint32_t lane);
 
-    std::vector<Staged> _staged;
-    std::vector<Entry> _due;  // the entries being resumed
+    std::vector<Entry> _staged;        // as they will be queued, so that a run moves in one copy
+    std::vector<Ticks> _stagedLength;  // the length of each staged wait
+    // Due entries to resume, in order: [first, last) of a lane's entries, or of _due (taken
+    // from the mixed lane, whose heap moves them).
+    struct Run {
+        uint32_t lane;
+        size_t first, last;
+    };
+    static constexpr uint32_t kInDue = UINT32_MAX;
+    std::vector<Run> _runs;
+    std::vector<Entry> _due;
     std::vector<Lane> _lanes;  // lane 0 is the mixed one
     std::unordered_map<Ticks, uint32_t> _laneOf;
     std::vector<HeapSlot> _laneHeap;  // the lanes with entries, by their first entry
