@@ -6,13 +6,16 @@
 //   the installed list  "verDataNew.bytes", in the persistent data folder: every file an update
 //                       has installed there;
 //   the remote list     the server's list, fetched by the game and handed to AddDataItem_Up.
-// The two files hold the list's text in 7-bit ASCII (other characters become "?"), zlib
-// compressed.
+// The two files hold the list's text in UTF-8, zlib compressed. (Lists written by earlier
+// clients hold "?" for every character beyond ASCII; they read the same, and such a path is
+// simply fetched once more and then recorded as it is.)
 //
 // The game makes the object through NUpdate::Init, sets the URLs and the target version, hands
 // over the remote list, and GetUpdateDatas works out what to fetch. Main thread, but for
 // GetNewVerData, which the install step calls on the update's own thread.
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -64,9 +67,9 @@ public:
 
     // Adds the rows of remote-list text s to _dataUp with Ver = ver, only those of the parts
     // named (all rows for an empty list). Calls accumulate; a path read again takes the later
-    // row. A row whose Path would leave the content folder (absolute, a drive letter, a ".."
-    // segment, or empty) is skipped with an error line naming it: such a file is never fetched
-    // or installed. A malformed row fails the whole text (std::invalid_argument; nothing added).
+    // row. A row whose Path may not be fetched (see WhyNotFetched) is skipped with an error line
+    // naming it: such a file is never fetched or installed. A malformed row fails the whole text
+    // (std::invalid_argument; nothing added).
     void AddDataItem_Up(const std::string& s, const std::string& ver, const std::vector<std::string>& parts);
 
     // The loads of the two operations below hold the object while they run when it is shared
@@ -101,10 +104,26 @@ public:
     // NUL or other control character (which would cut the path short or hide in a log line).
     static bool IsInsidePath(const std::string& path);
 
-    // Text as 7-bit ASCII: every character outside it becomes "?" (one per UTF-16 unit, so
+    // What a remote row's Path may be, in bytes: the longest name between two "/", and the
+    // longest path with the download folder before it (the file system's own limits, past which
+    // the file could never be written). Settable, for other file systems and for tests.
+    static inline std::atomic<size_t> MaxNameBytes{255};
+    static inline std::atomic<size_t> MaxPathBytes{4095};
+
+    // Why a remote row's Path is never fetched, or nothing when it is fetched:
+    //   it leaves the content folder (not IsInsidePath);
+    //   it names one of the update's own files: the download folder "download0" (or anything
+    //   below it), or "verID.txt", "verPart.txt", "verDataNew.bytes" at the root ("\" read as
+    //   "/", "." and empty names passed over, letters of any case, for folders that ignore it);
+    //   it can never be written: it names a folder (it ends with "/" or ".", or is "."), a name
+    //   is longer than MaxNameBytes, or the path is longer than MaxPathBytes.
+    static std::optional<std::string> WhyNotFetched(const std::string& path);
+
+    // Text as 7-bit ASCII (what list files held before they held UTF-8): every character outside it becomes "?" (one per UTF-16 unit, so
     // two for a character beyond the basic plane; one for each byte that is not UTF-8).
     static std::string ToAscii(std::string_view text);
-    // The bytes of a version-list file ("verData.bytes", "verDataNew.bytes") holding text.
+    // The bytes of a version-list file ("verData.bytes", "verDataNew.bytes") holding text, as
+    // UTF-8: the bytes of the text as they are (an ASCII list is the same either way).
     static Bytes EncodeList(std::string_view text);
 };
 
