@@ -247,7 +247,7 @@ void NUpdateNormal::Start() {
                 continue;
             }
         }
-        web->Add(_lists->_verUrl + item.URL(), temp, item.Size, item.Key);
+        web->Add(_lists->_verUrl + item.EscapedURL(), temp, item.Size, item.Key);
     }
     _sizeT = web->_sizeT;
     _nT = web->_nT;

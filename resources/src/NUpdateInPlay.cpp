@@ -123,7 +123,7 @@ void NUpdateInPlay::StartUpdate() {
         if (fetch.Stopped()) return;
         const std::string temp = downloadDir + item->Path;
         const std::string target = persistent + item->Path;
-        const std::string url = Lists()->_verUrl + item->Ver + "/" + item->Path;
+        const std::string url = Lists()->_verUrl + item->EscapedPlayTimeURL();
         // A file already in place (installed by the before-play update, or by a run whose end
         // step was cut short) is recorded as it is; a copy that an earlier run completed is
         // installed as it is.

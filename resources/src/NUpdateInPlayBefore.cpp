@@ -78,7 +78,7 @@ void NUpdateInPlayBefore::StartUpdate() {
         if (_fetch->Stopped()) return;
         const std::string temp = downloadDir + item->Path;
         if (NUpdate::FileIsChanged(temp, *item)) {
-            const std::string url = _lists->_verUrl + item->Ver + "/" + item->Path;
+            const std::string url = _lists->_verUrl + item->EscapedPlayTimeURL();
             for (;;) {
                 std::string error;
                 try {

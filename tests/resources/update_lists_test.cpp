@@ -71,6 +71,25 @@ TEST(NUpdateDataItemTest, AMalformedRowFailsTheWholeRead) {
 
 // ---- CsVer ----
 
+TEST(NUpdateDataItemTest, DownloadUrlsEscapeEachNameAndKeepTheSlashes) {
+    struct Case {
+        std::string path, escaped;
+    };
+    const std::vector<Case> cases = {{"ab/x.ab", "ab/x.ab"},
+                                     {"n/a b.txt", "n/a%20b.txt"},
+                                     {"h#1.txt", "h%231.txt"},
+                                     {"q?1.txt", "q%3F1.txt"},
+                                     {"p%41.txt", "p%2541.txt"},
+                                     {"\xC3\xBC/+&=;.txt", "%C3%BC/%2B%26%3D%3B.txt"},
+                                     {"a-b_c~d/e.f", "a-b_c~d/e.f"}};
+    for (const auto& c : cases) {
+        const NUpdateDataItem item{"part 1", c.path, K1, 1, "1.0.0"};
+        EXPECT_EQ(item.EscapedURL(), "1.0.0/part%201/" + c.escaped) << c.path;
+        EXPECT_EQ(item.EscapedPlayTimeURL(), "1.0.0/" + c.escaped) << c.path;
+        EXPECT_EQ(item.URL(), "1.0.0/part 1/" + c.path) << "the text form stays as it is";
+    }
+}
+
 TEST(CsVerTest, Table) {
     struct Case {
         std::string text, ver, verB, v3;

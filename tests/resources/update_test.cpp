@@ -264,6 +264,33 @@ TEST_F(UpdateRun, DisposeCancelsAStalledDownload) {
     server.ReleaseStalls();
 }
 
+// Whatever keeps a step from starting its download (here a URL the client refuses) is a failed
+// attempt like a network error: logged, reported, retried after 800 ms, and the queue lives on
+// until it is disposed, whether the step runs on the start thread or after a completion.
+TEST_F(UpdateRun, AQueueStepThatThrowsIsAFailedAttemptAndTheQueueGoesOn) {
+    Publish("v", {{"a", "good.bin", "good"}});
+    for (bool afterAnotherFile : {false, true}) {
+        log->Clear();
+        auto queue = std::make_shared<NWeb1>();
+        const std::string bad = "ftp://127.0.0.1/refused.bin";
+        if (afterAnotherFile) queue->Add(Nginx().Url("v/good.bin"), Persistent("t/good.bin"), 4);
+        queue->Add(bad, Persistent("t/refused.bin"), 1);
+        Record events;
+        queue->F_Error = [&](NWeb1*, const std::string& msg) { events.Add("error " + msg); };
+        queue->F_EndOne = [&](NWeb1*) { events.Add("one"); };
+        queue->F_End = [&](NWeb1*) { events.Add("end"); };
+        queue->Start(true);
+        ASSERT_TRUE(PumpUntil([&] { return Count(events.Events(), "error ") >= 2; })) << afterAnotherFile;
+        queue->Dispose();
+        const Strings seen = events.Events();
+        EXPECT_EQ(Count(seen, "one"), afterAnotherFile ? 1u : 0u);
+        EXPECT_EQ(Count(seen, "end"), 0u);
+        EXPECT_EQ(Count(seen, "error not an http(s) URL: " + bad), Count(seen, "error ")) << seen.back();
+        EXPECT_TRUE(log->AnyContaining(Engine::LogLevel::Error, "下载失败：" + bad + " \r\n"));
+        EXPECT_FALSE(log->AnyContaining(Engine::LogLevel::Error, "a step of the download queue failed"));
+    }
+}
+
 // ---- the normal update ----
 
 TEST_F(UpdateRun, NormalUpdateEndToEnd) {
@@ -380,6 +407,32 @@ TEST_F(UpdateRun, AnInstallFailureIsReportedAndANewRunInstallsWithoutDownloading
     EXPECT_EQ(Requests(2).size(), 2u) << "no request of the second run";
     for (const auto& f : files) EXPECT_EQ(TestSupport::ReadFile(Persistent(f.path)), f.body);
     EXPECT_EQ(Nginx().AccessLog().size(), 2u);
+}
+
+// File names with characters that mean something in a URL (a space, "#", "?", "%") or that lie
+// beyond ASCII are fetched from the server under their own names, by the normal and by the
+// in-play update, and installed under them.
+TEST_F(UpdateRun, FileNamesThatMeanSomethingInAUrlAreFetchedUnderTheirOwnNames) {
+    const Strings names = {"n/a b.txt", "n/h#1.txt", "n/q?1.txt", "n/p%41.txt", "n/\xC3\xBC %20.txt"};
+    for (const std::string strategy : {"normal", "inplay"}) {
+        const std::string ver = strategy == "normal" ? "9.0.1" : "9.0.2";
+        std::vector<File> files;
+        for (const auto& name : names) files.push_back({"a b", name, strategy + " " + name});
+        Prepare(Nginx().Url(), ver, Publish(ver, files));
+        ASSERT_EQ(NUpdate::_data->_data.size(), names.size());
+        if (strategy == "normal") {
+            ended = false;
+            StartNormal({"a b"});
+            ASSERT_TRUE(PumpUntil([&] { return ended; })) << strategy;
+        } else {
+            NUpdate::VerParts.emplace();
+            NUpdateInPlay::Start();
+            ASSERT_TRUE(PumpUntil([&] { return log->Contains(Engine::LogLevel::Info, "====》动态更新完成。"); })) << strategy;
+            NUpdateInPlay::Dispose();
+        }
+        for (const auto& f : files) EXPECT_EQ(TestSupport::ReadFile(Persistent(f.path)), f.body) << strategy << " " << f.path;
+        EXPECT_EQ(Count(log->Texts(Engine::LogLevel::Error), "下载失败："), 0u) << strategy;
+    }
 }
 
 // A download the file system refuses is a failed attempt like a network error: logged, retried
