@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "UpdateFiles.h"
 #include "engine/services/Log.h"
 #include "resources/NResBase.h"
 #include "resources/NUpdate.h"
@@ -174,7 +175,7 @@ std::optional<std::string> NUpdateData::WhyNotFetched(const std::string& path) {
         if (!name.empty() && name != ".") names.push_back(name);
         from = slash + 1;
     }
-    static constexpr std::string_view OwnFiles[] = {"verID.txt", "verPart.txt", "verDataNew.bytes"};
+    static constexpr std::string_view OwnFiles[] = {"verID.txt", "verPart.txt", "verDataNew.bytes", UnrecordedList};
     if (!names.empty() && EqualsNoCase(names.front(), "download0")) return "it names the update's own download folder";
     if (names.size() == 1)
         for (std::string_view own : OwnFiles)
@@ -217,6 +218,7 @@ void NUpdateData::GetVerData_Old(std::function<void()> endFn) {
                                                       std::optional<std::vector<std::uint8_t>> installed) {
                                                       _dataLocalNew.emplace();
                                                       FillList(*_dataLocalNew, installed, "verDataNew.bytes");
+                                                      _unrecorded = detail::ReadUnrecorded();
                                                       endFn();
                                                   });
                          });
@@ -232,7 +234,9 @@ void NUpdateData::GetUpdateDatas(std::function<void()> endFn) {
         const auto& shipped = _dataLocal->_data;
         for (const auto& [path, up] : _dataUp._data) {
             bool fetch;
-            if (auto it = installed.find(path); it != installed.end()) {
+            if (!_unrecorded.empty() && _unrecorded.contains(path) && detail::PersistentCopyExists(path)) {
+                fetch = true;  // put in place without being recorded: the lists cannot tell what it is
+            } else if (auto it = installed.find(path); it != installed.end()) {
                 fetch = it->second.Key != up.Key;  // the installed list decides
             } else {
                 auto at = shipped.find(path);

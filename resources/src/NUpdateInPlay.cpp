@@ -119,6 +119,14 @@ void NUpdateInPlay::StartUpdate() {
     detail::BlockingDownload& fetch = Fetch();
     const std::string downloadDir = NUpdate::GetDownloadDir();
     const std::string persistent = NDir::Sys_persistentDataPath;
+    // Every file of the update is noted before the first one moves: a run disposed, failed or
+    // killed half way leaves nothing in place that the lists would trust.
+    try {
+        detail::AddUnrecorded(Lists()->_data);
+    } catch (const std::exception& e) {
+        NUpdate::OnInstallFailed(e.what());
+        return;
+    }
     while (auto item = GetItem()) {
         if (fetch.Stopped()) return;
         const std::string temp = downloadDir + item->Path;
@@ -165,6 +173,7 @@ void NUpdateInPlay::UpdateEnd() {
         ZTextFile::Write(persistent + "verID.txt", Lists()->_updateVer._ver);
         NUpdate::UpdatePartEnd(UpdateParts);
         ZFile::CreateFile(Lists()->GetNewVerData(), persistent + "verDataNew.bytes");
+        detail::RemoveUnrecorded(Lists()->_data);
         NUpdate::DeleteDir(NUpdate::GetDownloadDir());
         Engine::Log::Info("====》动态更新完成。");
     } catch (const std::exception& e) {

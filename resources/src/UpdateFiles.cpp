@@ -14,9 +14,12 @@
 #include <unordered_set>
 
 #include "engine/services/Log.h"
+#include "resources/NUpdateData.h"
 #include "resources/NWeb1.h"
+#include "zutil/NDir.h"
 #include "zutil/ZDirectory.h"
 #include "zutil/ZEncrypt.h"
+#include "zutil/ZFile.h"
 
 namespace QX::detail {
 
@@ -86,6 +89,80 @@ void MoveNewFolders(const std::vector<NUpdateDataItem>& rows, std::vector<bool>&
         if (std::rename(from.c_str(), target.c_str()) != 0) continue;  // file by file, then
         for (size_t i : members) moved[i] = true;
     }
+}
+
+namespace {
+
+std::mutex& UnrecordedLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::string UnrecordedPath() { return NDir::Sys_persistentDataPath + std::string(NUpdateData::UnrecordedList); }
+
+// The paths of the file, in its order; called under UnrecordedLock.
+std::vector<std::string> ReadUnrecordedLocked() {
+    std::vector<std::string> paths;
+    auto bytes = ZFile::GetFileBytes(UnrecordedPath());
+    if (!bytes) return paths;
+    std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    while (!text.empty()) {
+        const size_t end = text.find("\r\n");
+        std::string_view row = text.substr(0, end);
+        if (!row.empty()) paths.emplace_back(row);
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 2);
+    }
+    return paths;
+}
+
+void WriteUnrecordedLocked(const std::vector<std::string>& paths) {
+    if (paths.empty()) {
+        std::error_code error;
+        std::filesystem::remove(UnrecordedPath(), error);
+        if (error) throw IOError("cannot delete '" + UnrecordedPath() + "': " + error.message());
+        return;
+    }
+    std::string text;
+    for (const auto& path : paths) text.append(path).append("\r\n");
+    ZFile::CreateFile(BytesView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), UnrecordedPath());
+}
+
+}  // namespace
+
+std::unordered_set<std::string> ReadUnrecorded() {
+    std::lock_guard lock(UnrecordedLock());
+    auto paths = ReadUnrecordedLocked();
+    return {std::make_move_iterator(paths.begin()), std::make_move_iterator(paths.end())};
+}
+
+void AddUnrecorded(const std::vector<NUpdateDataItem>& rows) {
+    if (rows.empty()) return;
+    std::lock_guard lock(UnrecordedLock());
+    auto paths = ReadUnrecordedLocked();
+    std::unordered_set<std::string_view> known(paths.begin(), paths.end());
+    const size_t before = paths.size();
+    paths.reserve(paths.size() + rows.size());
+    for (const auto& row : rows)
+        if (known.insert(row.Path).second) paths.push_back(row.Path);
+    if (paths.size() != before) WriteUnrecordedLocked(paths);
+}
+
+void RemoveUnrecorded(const std::vector<NUpdateDataItem>& rows) {
+    std::lock_guard lock(UnrecordedLock());
+    auto paths = ReadUnrecordedLocked();
+    if (paths.empty()) return;
+    std::unordered_set<std::string_view> recorded;
+    for (const auto& row : rows) recorded.insert(row.Path);
+    std::vector<std::string> left;
+    for (auto& path : paths)
+        if (!recorded.contains(path)) left.push_back(std::move(path));
+    if (left.size() != paths.size()) WriteUnrecordedLocked(left);
+}
+
+bool PersistentCopyExists(const std::string& path) {
+    struct stat st {};
+    return ::lstat((NDir::Sys_persistentDataPath + path).c_str(), &st) == 0;
 }
 
 void JoinOrDetach(std::thread& t) {

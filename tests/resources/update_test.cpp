@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -692,6 +693,105 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"stalledBody", std::string(5000, 's'), 1, "read/write time-out",
               [](auto& s, const std::string& p, const std::string& b) { s.StallBody(p, b, 10); }, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Files that reached the persistent folder without reaching the installed list (put there by
+// the before-play update, by an install step that failed half way, or by an in-play update
+// disposed after its first file) never let a later update end over them: when the target
+// wants the shipped copy again, each such file is fetched again and recorded.
+enum class Unrecorded { BeforePlay, FailedInstall, DisposedInPlay };
+
+void PrintTo(Unrecorded way, std::ostream* os) {
+    *os << (way == Unrecorded::BeforePlay      ? "BeforePlay"
+            : way == Unrecorded::FailedInstall ? "FailedInstall"
+                                               : "DisposedInPlay");
+}
+
+class UnrecordedFiles : public UpdateRun, public ::testing::WithParamInterface<Unrecorded> {
+protected:
+    // Serves the files of a version in both layouts.
+    void Serve(const std::string& ver, const std::vector<File>& files) {
+        for (const auto& f : files) {
+            server.Serve("/" + ver + "/" + f.part + "/" + f.path, f.body);
+            server.Serve("/" + ver + "/" + f.path, f.body);
+        }
+    }
+
+    TestSupport::FaultServer server;
+};
+
+TEST_P(UnrecordedFiles, AreFetchedAgainWhenTheTargetWantsTheShippedCopy) {
+    const std::vector<File> shipped = {
+        {"a", "ab/ui/panlogin_bg.ab", "bg 1.0.0"}, {"a", "d/f1.bin", "f1 1.0.0"}, {"a", "blocked/f2.bin", "f2 1.0.0"}};
+    std::vector<File> newer = shipped;
+    for (auto& f : newer) f.body = f.path + " 1.0.1, longer";
+    UpdateTest::WriteList(Streaming("verData.bytes"), List(shipped));
+    for (const auto& f : shipped) TestSupport::WriteFile(Streaming(f.path), f.body);
+    Serve("1.0.1", newer);
+    Serve("1.0.2", shipped);
+
+    switch (GetParam()) {
+        case Unrecorded::BeforePlay: {
+            Prepare(server.Url("/"), "1.0.1", List(newer));
+            auto before = std::make_shared<NUpdateInPlayBefore>();
+            NUpdate::_updateInPlayBefore = before;
+            NUpdate::_onEnd = [this] { ended = true; };
+            before->Init();
+            before->Start();
+            ASSERT_TRUE(PumpUntil([&] { return ended; }));
+            break;
+        }
+        case Unrecorded::FailedInstall:
+            TestSupport::WriteFile(Persistent("blocked"), "a file where the folder goes");
+            Prepare(server.Url("/"), "1.0.1", List(newer));
+            StartNormal({"a"});
+            ASSERT_TRUE(PumpUntil([&] { return Count(messages, "sys@err ") == 1; }));
+            fs::remove(Persistent("blocked"));
+            break;
+        case Unrecorded::DisposedInPlay:
+            server.StallHeaders("/1.0.1/" + newer[2].path);
+            Prepare(server.Url("/"), "1.0.1", List(newer));
+            NUpdate::VerParts.emplace();
+            NUpdateInPlay::Start();
+            server.WaitForRequests("/1.0.1/" + newer[2].path, 1);
+            NUpdate::Dispose();
+            server.ReleaseStalls();
+            break;
+    }
+    size_t stale = 0;
+    for (const auto& f : newer)
+        stale += fs::exists(Persistent(f.path)) && TestSupport::ReadFile(Persistent(f.path)) == f.body;
+    ASSERT_GT(stale, 0u) << "the first run left a file of 1.0.1 in place";
+
+    // The update to 1.0.2, whose files are the shipped ones again.
+    messages.clear();
+    ended = false;
+    Prepare(server.Url("/"), "1.0.2", List(shipped));
+    NUpdate::Init_UpdateNormal({"a"});
+    if (NUpdate::_updateNormal->NeedLoad()) {
+        StartNormal({"a"});
+        ASSERT_TRUE(PumpUntil([&] { return ended || Count(messages, "sys@err ") > 0; }));
+        ASSERT_TRUE(ended) << messages.back();
+    }
+    for (const auto& f : shipped) {
+        const bool persistent = fs::exists(Persistent(f.path));
+        EXPECT_EQ(persistent ? TestSupport::ReadFile(Persistent(f.path)) : TestSupport::ReadFile(Streaming(f.path)),
+                  f.body)
+            << "what every load of " << f.path << " reads";
+    }
+
+    // And the run after it has nothing left to do.
+    Prepare(server.Url("/"), "1.0.2", List(shipped));
+    EXPECT_TRUE(NUpdate::_data->_data.empty()) << NUpdate::_data->_data.front().Path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, UnrecordedFiles,
+                         ::testing::Values(Unrecorded::BeforePlay, Unrecorded::FailedInstall,
+                                           Unrecorded::DisposedInPlay),
+                         [](const auto& info) {
+                             std::ostringstream name;
+                             PrintTo(info.param, &name);
+                             return name.str();
+                         });
 
 // ---- the play-time updates ----
 

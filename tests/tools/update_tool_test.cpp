@@ -80,15 +80,22 @@ protected:
         return out;
     }
 
-    std::vector<std::string> UpdateArgs(const std::string& url) const {
-        return {"update", "--server", url, "--version", "1.0.1", "--persistent", dir / "client/PersistentData",
-                "--streaming", dir / "client/StreamingAssets"};
+    std::vector<std::string> UpdateArgs(const std::string& url, const std::string& version = "1.0.1") const {
+        return {"update",
+                "--server",
+                url,
+                "--version",
+                version,
+                "--persistent",
+                dir / "client/PersistentData",
+                "--streaming",
+                dir / "client/StreamingAssets"};
     }
 
     // Every row of the server's 1.0.1 list is in the persistent folder or shipped unchanged, with
     // its exact MD5, and verDataNew.bytes reads.
-    void ExpectUpToDate() {
-        auto remote = QX::ZFile::GetFileBytes(dir / "server/1.0.1/verData.txt");
+    void ExpectUpToDate(const std::string& version = "1.0.1") {
+        auto remote = QX::ZFile::GetFileBytes(dir / ("server/" + version + "/verData.txt"));
         ASSERT_TRUE(remote);
         for (const auto& row : QX::ZList::ToArrayList(std::string(remote->begin(), remote->end()), "\r\n", "|")) {
             auto persistent = QX::ZEncrypt::MD5File(dir / ("client/PersistentData/" + row[1]));
@@ -185,6 +192,37 @@ TEST_F(UpdateTool, SurvivesBeingKilledAtAnyPoint) {
     }
     Tool(UpdateArgs(nginx.Url()));
     ExpectUpToDate();
+}
+
+// Files a first run put in place without recording them (the before-play strategy, an install
+// step that failed half way) never let a later update back to the shipped files end with
+// "done" over them.
+TEST_F(UpdateTool, AnUpdateBackToTheShippedFilesNeverEndsOverStaleCopies) {
+    struct Case {
+        const char* name;
+        const char* strategy;
+        const char* inTheWay;  // a file below the persistent folder during the first run
+        int status;
+    };
+    for (const Case& c : {Case{"before-play", "before", nullptr, 0}, Case{"failed install", "normal", "cfg", 3}}) {
+        fs::remove_all(dir.path());
+        MakeContent();
+        Tool({"content", "build", dir / "v0", "--version", "1.0.2", "-o", dir / "server"});
+        TestSupport::NginxServer nginx(dir / "server");
+        const fs::path obstacle = fs::path(dir / "client/PersistentData") / (c.inTheWay ? c.inTheWay : "");
+        if (c.inTheWay) TestSupport::WriteFile(obstacle, "in the way");
+        auto first = UpdateArgs(nginx.Url());
+        first.insert(first.end(), {"--strategy", c.strategy});
+        auto out = ToolRun::Run(first, dir / "err.txt");
+        ASSERT_EQ(out.status, c.status) << c.name << ": " << out.errors;
+        ASSERT_EQ(TestSupport::ReadFile(dir / "client/PersistentData/Language/chs/txt.bytes"), "chs v1") << c.name;
+        if (c.inTheWay) fs::remove(obstacle);
+
+        auto back = ToolRun::Run(UpdateArgs(nginx.Url(), "1.0.2"), dir / "err.txt");
+        EXPECT_EQ(back.status, 0) << c.name << ": " << back.errors;
+        ExpectUpToDate("1.0.2");
+        if (HasFailure()) return;
+    }
 }
 
 // A part list saved with a byte-order mark still names its first part.

@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "resources/NUpdateDataItem.h"
@@ -64,6 +65,17 @@ public:
     std::optional<Items> _dataLocal;     // the shipped list; read by GetVerData_Old
     std::optional<Items> _dataLocalNew;  // the installed list; read by GetVerData_Old
     CsVer _updateVer;                    // the target version
+    // The paths of UnrecordedList, read with the local lists: files an update began to put into
+    // the persistent folder and did not record.
+    std::unordered_set<std::string> _unrecorded;
+
+    // "verInstalling.txt" in the persistent data folder: every path that an update is about to
+    // put into the persistent folder is written here first (UTF-8, one path a row, each row
+    // ending with "\r\n"), and taken out once the installed list records it. So a file put in
+    // place without being recorded (by the before-play update, which records nothing, or by an
+    // install step that failed or was killed half way) is known for what it is: the comparison
+    // never trusts the lists for such a path while a persistent copy lies there.
+    static constexpr std::string_view UnrecordedList = "verInstalling.txt";
 
     // Adds the rows of remote-list text s to _dataUp with Ver = ver, only those of the parts
     // named (all rows for an empty list). Calls accumulate; a path read again takes the later
@@ -76,15 +88,19 @@ public:
     // (NUpdate::Init makes it so); an object of another owner must outlive them.
     //
     // Reads both local lists, then works out _data and _dataDt, then calls endFn:
-    //   the installed list holds the path:        fetched unless its key equals the remote one;
-    //   else the shipped list holds an equal key: skipped;
-    //   else:                                     fetched.
+    //   UnrecordedList holds the path and a persistent copy lies there: fetched (a copy that
+    //                                              is already the remote file is then found in
+    //                                              place by the strategy and only recorded);
+    //   else the installed list holds the path:    fetched unless its key equals the remote one;
+    //   else the shipped list holds an equal key:  skipped;
+    //   else:                                      fetched.
     // Sizes are not compared and nothing is ever deleted. The loads go through the load manager,
     // so endFn comes on a later frame.
     void GetUpdateDatas(std::function<void()> endFn);
 
     // Reads the shipped list (streaming assets) and the installed list (persistent folder only)
-    // into new _dataLocal and _dataLocalNew, then calls endFn. A missing file, bytes that do not
+    // into new _dataLocal and _dataLocalNew, and UnrecordedList into _unrecorded, then calls
+    // endFn. A missing file, bytes that do not
     // inflate, or text with a malformed row (which logs an error) give an empty list.
     void GetVerData_Old(std::function<void()> endFn);
 
@@ -113,7 +129,7 @@ public:
     // Why a remote row's Path is never fetched, or nothing when it is fetched:
     //   it leaves the content folder (not IsInsidePath);
     //   it names one of the update's own files: the download folder "download0" (or anything
-    //   below it), or "verID.txt", "verPart.txt", "verDataNew.bytes" at the root ("\" read as
+    //   below it), or "verID.txt", "verPart.txt", "verDataNew.bytes", UnrecordedList at the root ("\" read as
     //   "/", "." and empty names passed over, letters of any case, for folders that ignore it);
     //   it can never be written: it names a folder (it ends with "/" or ".", or is "."), a name
     //   is longer than MaxNameBytes, or the path is longer than MaxPathBytes.
