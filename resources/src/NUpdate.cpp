@@ -79,6 +79,7 @@ void Post(detail::Guarded<std::function<void(Params...)>>& slot, Values&&... val
 
 void NUpdate::Init(const std::string&) {
     NDir::Init();  // the folders, on the main thread: the update's threads only read them
+    detail::RemoveLeftoverListFiles(NDir::Sys_persistentDataPath);
     _data = std::make_shared<NUpdateData>();
     IsInited = true;
 }

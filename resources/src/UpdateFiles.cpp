@@ -1,8 +1,11 @@
 #include "UpdateFiles.h"
 
 #include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -163,6 +166,35 @@ void RemoveUnrecorded(const std::vector<NUpdateDataItem>& rows) {
 bool PersistentCopyExists(const std::string& path) {
     struct stat st {};
     return ::lstat((NDir::Sys_persistentDataPath + path).c_str(), &st) == 0;
+}
+
+void RemoveLeftoverListFiles(const std::string& persistentDir) {
+    static constexpr std::string_view Lists[] = {"verID.txt", "verPart.txt", "verDataNew.bytes", NUpdateData::UnrecordedList};
+    DIR* dir = ::opendir(persistentDir.c_str());
+    if (!dir) return;
+    std::vector<std::string> leftovers;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        for (std::string_view list : Lists) {
+            // ".<list>.tmp-<pid>-<n>", the temporary name of ZFile's writes.
+            const std::string stem = "." + std::string(list) + ".tmp-";
+            if (!name.starts_with(stem)) continue;
+            const std::string_view rest = name.substr(stem.size());
+            const size_t dash = rest.find('-');
+            if (dash == 0 || dash == std::string_view::npos || dash + 1 == rest.size()) continue;
+            auto digits = [](std::string_view s) { return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }); };
+            if (!digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1)) || dash > 9) continue;
+            const pid_t pid = static_cast<pid_t>(std::stol(std::string(rest.substr(0, dash))));
+            if (pid <= 0 || ::kill(pid, 0) == 0 || errno == EPERM) continue;  // its writer may still be at it
+            leftovers.emplace_back(name);
+        }
+    }
+    ::closedir(dir);
+    for (const auto& name : leftovers) {
+        const std::string path = persistentDir + name;
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+            Engine::Log::Warning("NUpdate: cannot remove the leftover '" + path + "': " + std::strerror(errno));
+    }
 }
 
 void JoinOrDetach(std::thread& t) {

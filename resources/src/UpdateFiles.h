@@ -55,6 +55,12 @@ void RemoveUnrecorded(const std::vector<NUpdateDataItem>& rows);
 // Whether anything lies at the path below the persistent data folder.
 bool PersistentCopyExists(const std::string& path);
 
+// Removes what a run killed while writing one of the update's lists in the persistent folder
+// left beside it: the temporary files ".<list>.tmp-<pid>-<n>" of "verID.txt", "verPart.txt",
+// "verDataNew.bytes" and NUpdateData::UnrecordedList whose process is gone (a live one may be
+// writing it). Nothing else; a file that cannot be removed is logged and left.
+void RemoveLeftoverListFiles(const std::string& persistentDir);
+
 // Joins a strategy's thread, or lets it end by itself when the call comes from that thread.
 void JoinOrDetach(std::thread& t);
 

@@ -3,6 +3,8 @@
 // update's own.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -399,6 +401,25 @@ TEST_F(UpdateLists, FileIsChangedTable) {
     EXPECT_TRUE(NUpdate::FileIsChanged(Persistent("dir"), d)) << "a folder is no copy";
     EXPECT_EQ(NUpdate::GetDownloadDir(), NDir::Sys_persistentDataPath + "download0/");
     EXPECT_EQ(NUpdate::GetPartDes(3), "Part3");
+}
+
+// A run killed while it wrote one of its lists leaves the temporary file beside it: the next
+// update removes those of processes that are gone, and nothing else.
+TEST_F(UpdateLists, TheNextUpdateRemovesLeftoverTemporaryListFiles) {
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    const std::string dead = std::to_string(gone), live = std::to_string(getpid());
+    const Strings removed = {".verID.txt.tmp-" + dead + "-0", ".verPart.txt.tmp-" + dead + "-12",
+                             ".verDataNew.bytes.tmp-" + dead + "-3", ".verInstalling.txt.tmp-" + dead + "-4"};
+    const Strings kept = {".verID.txt.tmp-" + live + "-5",  // a write under way in a live process
+                          ".other.txt.tmp-" + dead + "-0", "verID.txt", ".verID.txt.tmp-x-1", "ab/.verID.txt.tmp-" + dead + "-0"};
+    for (const auto& name : removed) TestSupport::WriteFile(Persistent(name), "torn");
+    for (const auto& name : kept) TestSupport::WriteFile(Persistent(name), "kept");
+    NUpdate::Init();
+    for (const auto& name : removed) EXPECT_FALSE(std::filesystem::exists(Persistent(name))) << name;
+    for (const auto& name : kept) EXPECT_TRUE(std::filesystem::exists(Persistent(name))) << name;
 }
 
 TEST_F(UpdateLists, PartTableReadsItsFileAndLogsBadRows) {
