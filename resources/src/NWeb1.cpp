@@ -74,14 +74,16 @@ bool NWebItem::TryStart(const std::string& url, const std::string& filePath, std
     auto web = std::make_unique<NWebClient>();
     if (!_key.empty()) web->SetMaxBytes(_keySize);  // a body beyond the row's size is cut at once
     // The old file goes and the folder is made here. When the file system refuses (a file in
-    // the way, a folder that may not be written), the client's own opening of the file fails
-    // this attempt, which is then logged and retried like any other: the queue never stops on
-    // it, and goes on once the obstacle is gone.
+    // the way, a folder that may not be written), the attempt fails with what failed and why,
+    // and is logged and retried like any other: the queue never stops on it, and goes on once
+    // the obstacle is gone. (A file that cannot go fails the client's opening of it.)
     std::error_code ignored;
     std::filesystem::remove(filePath, ignored);
     try {
         ZDirectory::CreateDir(filePath, true);
-    } catch (const IOError&) {
+    } catch (const IOError& e) {
+        error = e.what();
+        return false;
     }
     // The handlers hold the item while they run (when it is shared), so that a handler whose
     // queue drops the item meanwhile still finishes on a live object; the gate keeps them out

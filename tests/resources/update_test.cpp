@@ -410,6 +410,45 @@ TEST_F(UpdateRun, AnInstallFailureIsReportedAndANewRunInstallsWithoutDownloading
     EXPECT_EQ(Nginx().AccessLog().size(), 2u);
 }
 
+// When the folder of a download cannot be made, the error line says so and why, rather than
+// what the client's opening of the file then finds ("No such file or directory"); the attempt
+// is retried and the update ends once the folder can be made.
+TEST_F(UpdateRun, AFolderThatCannotBeMadeIsNamedWithItsReason) {
+    for (const std::string strategy : {"normal", "inplay"}) {
+        const std::string ver = strategy == "normal" ? "3.6.0" : "3.6.1";
+        const std::vector<File> files = {{"a", "ab/x.ab", strategy}};
+        fs::remove_all(Persistent("download0"));
+        fs::create_directories(Persistent(""));
+        fs::create_symlink(root.path() / "nowhere" / "at-all",
+                           Persistent("download0"));  // stands where the folder goes
+        Prepare(Nginx().Url(), ver, Publish(ver, files));
+        Strings lines;
+        std::mutex mutex;
+        ScopedErrorHook hook([&](const std::string& line) {
+            std::lock_guard lock(mutex);
+            lines.push_back(line);
+            if (lines.size() == 1) fs::remove(Persistent("download0"));
+        });
+        ended = false;
+        if (strategy == "normal") {
+            StartNormal({"a"});
+            ASSERT_TRUE(PumpUntil([&] { return ended; })) << strategy;
+        } else {
+            NUpdate::VerParts.emplace();
+            NUpdateInPlay::Start();
+            ASSERT_TRUE(PumpUntil([&] { return log->Contains(Engine::LogLevel::Info, "====》动态更新完成。"); }))
+                << strategy;
+            NUpdateInPlay::Dispose();
+        }
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(lines.size(), 1u) << strategy;
+        EXPECT_NE(lines[0].find("cannot create folder '" + Persistent("download0/ab") + "': "), std::string::npos)
+            << strategy << ": " << lines[0];
+        EXPECT_EQ(lines[0].find("No such file or directory"), std::string::npos) << strategy << ": " << lines[0];
+        EXPECT_EQ(TestSupport::ReadFile(Persistent("ab/x.ab")), strategy);
+    }
+}
+
 // File names with characters that mean something in a URL (a space, "#", "?", "%") or that lie
 // beyond ASCII are fetched from the server under their own names, by the normal and by the
 // in-play update, and installed under them.
