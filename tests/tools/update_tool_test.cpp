@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -223,6 +225,26 @@ TEST_F(UpdateTool, AnUpdateBackToTheShippedFilesNeverEndsOverStaleCopies) {
         ExpectUpToDate("1.0.2");
         if (HasFailure()) return;
     }
+}
+
+// While one update holds the persistent folder, a second one on the same folder ends at once
+// with one line saying so and status 1, touching nothing; once the holder is gone it runs.
+TEST_F(UpdateTool, ASecondUpdateOnTheSameFolderIsRefusedWhileTheFirstRuns) {
+    MakeContent();
+    TestSupport::NginxServer nginx(dir / "server");
+    const std::string persistent = dir / "client/PersistentData";
+    fs::create_directories(persistent);
+    const int held = ::open(persistent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0) << "as a running update holds it";
+    auto refused = ToolRun::Run(UpdateArgs(nginx.Url()), dir / "err.txt");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.errors, "tarvex update: another update holds the persistent folder " + persistent + "\n");
+    EXPECT_TRUE(nginx.AccessLog().empty()) << "nothing fetched";
+    EXPECT_FALSE(fs::exists(persistent + "/verPart.txt")) << "nothing written";
+    ::close(held);
+    Tool(UpdateArgs(nginx.Url()));
+    ExpectUpToDate();
 }
 
 // A part list saved with a byte-order mark still names its first part.
