@@ -96,7 +96,8 @@ protected:
 
     // Every row of the server's 1.0.1 list is in the persistent folder or shipped unchanged, with
     // its exact MD5, and verDataNew.bytes reads.
-    void ExpectUpToDate(const std::string& version = "1.0.1") {
+    // (A client that never needed a file of its own has no installed list: requireList false.)
+    void ExpectUpToDate(const std::string& version = "1.0.1", bool requireList = true) {
         auto remote = QX::ZFile::GetFileBytes(dir / ("server/" + version + "/verData.txt"));
         ASSERT_TRUE(remote);
         for (const auto& row : QX::ZList::ToArrayList(std::string(remote->begin(), remote->end()), "\r\n", "|")) {
@@ -105,8 +106,8 @@ protected:
             EXPECT_TRUE(persistent == row[2] || (!persistent && shipped == row[2])) << row[1];
         }
         auto list = QX::ZFile::GetFileBytes(dir / "client/PersistentData/verDataNew.bytes");
-        ASSERT_TRUE(list);
-        EXPECT_TRUE(QX::ZlibCompress::DecompressBytes(*list)) << "verDataNew.bytes reads";
+        ASSERT_TRUE(list || !requireList);
+        if (list) EXPECT_TRUE(QX::ZlibCompress::DecompressBytes(*list)) << "verDataNew.bytes reads";
         EXPECT_FALSE(fs::exists(dir / "client/PersistentData/download0"));
     }
 
@@ -245,6 +246,47 @@ TEST_F(UpdateTool, ASecondUpdateOnTheSameFolderIsRefusedWhileTheFirstRuns) {
     ::close(held);
     Tool(UpdateArgs(nginx.Url()));
     ExpectUpToDate();
+}
+
+// The update killed just before each of its renames in turn (every file moved into place one by
+// one, every list written), then run again: to its own version, and back to the shipped files.
+// Both end up exactly right, with nothing of the killed run left beside the lists.
+TEST_F(UpdateTool, KilledAtEveryRenameAnUpdateConvergesForwardAndBack) {
+    MakeContent(12);
+    Tool({"content", "build", dir / "v0", "--version", "1.0.2", "-o", dir / "server"});
+    TestSupport::NginxServer nginx(dir / "server");
+    const fs::path persistent = dir / "client/PersistentData", saved = dir / "saved";
+    bool finished = false;
+    for (int killAt = 1; !finished && killAt < 200; ++killAt) {
+        fs::remove_all(persistent);
+        // Folders already there: every file is moved on its own.
+        for (const char* folder : {"cfg", "ab/many", "Language/chs", "Language/en"})
+            fs::create_directories(persistent / folder);
+        setenv("LD_PRELOAD", TARVEX_KILL_AT_RENAME, 1);
+        setenv("TARVEX_KILL_AT_RENAME", std::to_string(killAt).c_str(), 1);
+        auto killed = ToolRun::Run(UpdateArgs(nginx.Url()), dir / "killed.txt");
+        unsetenv("LD_PRELOAD");
+        unsetenv("TARVEX_KILL_AT_RENAME");
+        finished = killed.status == 0;
+        fs::remove_all(saved);
+        fs::copy(persistent, saved, fs::copy_options::recursive);
+
+        for (const std::string version : {"1.0.1", "1.0.2"}) {
+            fs::remove_all(persistent);
+            fs::copy(saved, persistent, fs::copy_options::recursive);
+            auto again = ToolRun::Run(UpdateArgs(nginx.Url(), version), dir / "again.txt");
+            EXPECT_EQ(again.status, 0) << "killed at rename " << killAt << ", then " << version << ": " << again.errors;
+            ExpectUpToDate(version, version == "1.0.1");
+            for (const auto& entry : fs::directory_iterator(persistent))
+                EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
+                    << "killed at rename " << killAt << ", then " << version << ": " << entry.path();
+            if (HasFailure()) {
+                ADD_FAILURE() << "killed at rename " << killAt << ", then " << version;
+                return;
+            }
+        }
+    }
+    EXPECT_TRUE(finished) << "a run with no rename left to kill at ends by itself";
 }
 
 // A part list saved with a byte-order mark still names its first part.
