@@ -143,9 +143,9 @@ void AddUnrecorded(const std::vector<NUpdateDataItem>& rows) {
     if (rows.empty()) return;
     std::lock_guard lock(UnrecordedLock());
     auto paths = ReadUnrecordedLocked();
-    std::unordered_set<std::string_view> known(paths.begin(), paths.end());
     const size_t before = paths.size();
-    paths.reserve(paths.size() + rows.size());
+    paths.reserve(paths.size() + rows.size());  // before the views below: they must not move
+    std::unordered_set<std::string_view> known(paths.begin(), paths.end());
     for (const auto& row : rows)
         if (known.insert(row.Path).second) paths.push_back(row.Path);
     if (paths.size() != before) WriteUnrecordedLocked(paths);
