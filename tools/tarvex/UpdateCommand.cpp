@@ -1,26 +1,22 @@
 #include "UpdateCommand.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <iostream>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <stdexcept>
 
-#include "ToolOutput.h"
+#include "FolderLock.h"
 #include "engine/core/Application.h"
 #include "engine/core/Frame.h"
 #include "engine/net/HttpClient.h"
@@ -94,25 +90,6 @@ std::string FetchList(const std::string& url, const fs::path& scratch) {
     fs::remove(scratch);
     return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
 }
-
-// An advisory lock on the persistent folder for the whole run, so that two updates never work
-// on one folder at once; it goes with the process, however that ends. A second run ends at once.
-class FolderLock {
-public:
-    explicit FolderLock(const std::string& folder) : _fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        if (_fd >= 0 && ::flock(_fd, LOCK_EX | LOCK_NB) == 0) return;
-        const int error = errno;
-        if (_fd >= 0) ::close(_fd);
-        if (error == EWOULDBLOCK) Fail("update", "another update holds the persistent folder " + folder);
-        Fail("update", "cannot lock the persistent folder " + folder + ": " + std::strerror(error));
-    }
-    ~FolderLock() { ::close(_fd); }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-
-private:
-    int _fd;
-};
 
 // Runs frames (the load manager's loads) until done holds; Ctrl-C ends the wait.
 void FramesUntil(const bool& done) {
@@ -217,7 +194,7 @@ int Run(const UpdateOptions& o) {
     settings.streamingAssetsPath = fs::absolute(o.streaming).lexically_normal().string();
     Engine::Application::Configure(settings);
     fs::create_directories(settings.persistentDataPath);
-    const FolderLock lock(settings.persistentDataPath);
+    const FolderLock lock(settings.persistentDataPath, "update");
     QX::UseApplicationFolders();
     const std::string server = o.server.ends_with("/") ? o.server : o.server + "/";
     UpdateScope scope;
