@@ -79,6 +79,7 @@ void Post(detail::Guarded<std::function<void(Params...)>>& slot, Values&&... val
 
 void NUpdate::Init(const std::string&) {
     NDir::Init();  // the folders, on the main thread: the update's threads only read them
+    detail::RemoveLeftoverListFiles(NDir::Sys_persistentDataPath);
     _data = std::make_shared<NUpdateData>();
     IsInited = true;
 }
@@ -239,7 +240,8 @@ void NUpdateNormal::Start() {
     for (size_t i = 0; i < _lists->_data.size(); ++i) {
         const NUpdateDataItem& item = _lists->_data[i];
         const std::string temp = downloadDir + item.Path;
-        if (earlierRun) {
+        // A copy put in place but not recorded may already be the row's file: only recorded then.
+        if (earlierRun || _lists->_unrecorded.contains(item.Path)) {
             if (!NUpdate::FileIsChanged(temp, item)) continue;  // complete in the download folder
             // Moved into place by an install step that did not get to write the installed list.
             if (!NUpdate::FileIsChanged(persistent + item.Path, item)) {
@@ -247,7 +249,7 @@ void NUpdateNormal::Start() {
                 continue;
             }
         }
-        web->Add(_lists->_verUrl + item.URL(), temp, item.Size, item.Key);
+        web->Add(_lists->_verUrl + item.EscapedURL(), temp, item.Size, item.Key);
     }
     _sizeT = web->_sizeT;
     _nT = web->_nT;
@@ -276,6 +278,9 @@ void NUpdateNormal::UpdateEnd() {
         const std::string downloadDir = NUpdate::GetDownloadDir();
         const std::string persistent = NDir::Sys_persistentDataPath;
         const auto& rows = _lists->_data;
+        // Every path is noted before anything moves, so that a step cut short anywhere leaves
+        // nothing in place that the lists would trust.
+        detail::AddUnrecorded(rows);
         std::vector<bool> moved = _inPlace;
         detail::MoveNewFolders(rows, moved, downloadDir, persistent);
         const std::string count = std::to_string(rows.size());
@@ -290,6 +295,7 @@ void NUpdateNormal::UpdateEnd() {
         ZTextFile::Write(persistent + "verID.txt", _lists->_updateVer._ver);
         NUpdate::UpdatePartEnd(UpdateParts);
         ZFile::CreateFile(_lists->GetNewVerData(), persistent + "verDataNew.bytes");
+        detail::RemoveUnrecorded(rows);
         NUpdate::DeleteDir(downloadDir);
         NUpdate::OnEnd();
     } catch (const std::exception& e) {

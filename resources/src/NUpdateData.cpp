@@ -7,8 +7,10 @@
 #include <stdexcept>
 #include <utility>
 
+#include "UpdateFiles.h"
 #include "engine/services/Log.h"
 #include "resources/NResBase.h"
+#include "resources/NUpdate.h"
 #include "zutil/ZString.h"
 #include "zutil/ZlibCompress.h"
 
@@ -80,12 +82,18 @@ struct PathOrder {
     }
 };
 
-// The bytes of a list file as text: 7-bit ASCII, every other byte read as "?".
-std::string FromAscii(const Bytes& bytes) {
-    std::string text(bytes.begin(), bytes.end());
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) c = '?';
-    return text;
+// The bytes of a list file as text: UTF-8, taken as they are.
+std::string FromUtf8(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
 }
 
 // A new list from the bytes of a list file: empty for no bytes, for bytes that do not inflate,
@@ -96,7 +104,7 @@ void FillList(NUpdateData::Items& list, const std::optional<std::vector<std::uin
     if (!inflated) return;
     std::vector<NUpdateDataItem> items;
     try {
-        items = NUpdateDataItem::Read(FromAscii(*inflated), "");
+        items = NUpdateDataItem::Read(FromUtf8(*inflated), "");
     } catch (const std::exception& e) {
         // Counted as empty, so that the update goes on and fetches whatever differs.
         Engine::Log::Error(std::string("NUpdateData: ") + name + " does not read and counts as empty: " + e.what());
@@ -152,17 +160,44 @@ bool NUpdateData::IsInsidePath(const std::string& path) {
     return true;
 }
 
+std::optional<std::string> NUpdateData::WhyNotFetched(const std::string& path) {
+    if (!IsInsidePath(path)) return "its path leaves the content folder";
+    std::string p = path;
+    std::replace(p.begin(), p.end(), '\\', '/');
+    // The names, "." and empty ones passed over: what the file system makes of the path.
+    std::vector<std::string_view> names;
+    bool overlong = false;
+    for (size_t from = 0; from <= p.size();) {
+        size_t slash = p.find('/', from);
+        if (slash == std::string::npos) slash = p.size();
+        const std::string_view name = std::string_view(p).substr(from, slash - from);
+        overlong |= name.size() > MaxNameBytes.load();
+        if (!name.empty() && name != ".") names.push_back(name);
+        from = slash + 1;
+    }
+    static constexpr std::string_view OwnFiles[] = {"verID.txt", "verPart.txt", "verDataNew.bytes", UnrecordedList};
+    if (!names.empty() && EqualsNoCase(names.front(), "download0")) return "it names the update's own download folder";
+    if (names.size() == 1)
+        for (std::string_view own : OwnFiles)
+            if (EqualsNoCase(names.front(), own)) return "it names the update's own file " + std::string(own);
+    if (p.back() == '/' || p == "." || p.ends_with("/.")) return "its path names a folder, which no file can be written as";
+    if (overlong) return "a name in its path is longer than " + std::to_string(MaxNameBytes.load()) + " bytes";
+    if (NUpdate::GetDownloadDir().size() + p.size() > MaxPathBytes.load())
+        return "its path, below the download folder, is longer than " + std::to_string(MaxPathBytes.load()) + " bytes";
+    return std::nullopt;
+}
+
 void NUpdateData::AddDataItem_Up(const std::string& s, const std::string& ver, const std::vector<std::string>& parts) {
     auto items = NUpdateDataItem::Read(s, ver);
     _dataUp._data.reserve(_dataUp._data.size() + items.size());
     for (auto& item : items) {
         if (!parts.empty() && std::find(parts.begin(), parts.end(), item.Part) == parts.end()) continue;
         // A row from outside must never reach outside the download or persistent folder.
-        if (!IsInsidePath(item.Path)) {
+        if (auto why = WhyNotFetched(item.Path)) {
             std::string row = item.ToString();
             for (char& c : row)
                 if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-            Engine::Log::Error("NUpdateData: a row whose path leaves the content folder is skipped: " + row);
+            Engine::Log::Error("NUpdateData: a row is skipped because " + *why + ": " + row);
             continue;
         }
         std::string path = item.Path;
@@ -183,6 +218,7 @@ void NUpdateData::GetVerData_Old(std::function<void()> endFn) {
                                                       std::optional<std::vector<std::uint8_t>> installed) {
                                                       _dataLocalNew.emplace();
                                                       FillList(*_dataLocalNew, installed, "verDataNew.bytes");
+                                                      _unrecorded = detail::ReadUnrecorded();
                                                       endFn();
                                                   });
                          });
@@ -198,7 +234,9 @@ void NUpdateData::GetUpdateDatas(std::function<void()> endFn) {
         const auto& shipped = _dataLocal->_data;
         for (const auto& [path, up] : _dataUp._data) {
             bool fetch;
-            if (auto it = installed.find(path); it != installed.end()) {
+            if (!_unrecorded.empty() && _unrecorded.contains(path) && detail::PersistentCopyExists(path)) {
+                fetch = true;  // put in place without being recorded: the lists cannot tell what it is
+            } else if (auto it = installed.find(path); it != installed.end()) {
                 fetch = it->second.Key != up.Key;  // the installed list decides
             } else {
                 auto at = shipped.find(path);
@@ -261,8 +299,7 @@ std::string NUpdateData::ToAscii(std::string_view text) {
 }
 
 Bytes NUpdateData::EncodeList(std::string_view text) {
-    const std::string ascii = ToAscii(text);
-    return ZlibCompress::CompressBytes(BytesView(reinterpret_cast<const std::uint8_t*>(ascii.data()), ascii.size()));
+    return ZlibCompress::CompressBytes(BytesView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 }  // namespace QX

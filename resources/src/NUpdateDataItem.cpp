@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "engine/net/Url.h"
 #include "resources/NUpdate.h"
 
 namespace QX {
@@ -89,6 +90,16 @@ std::string NUpdateDataItem::ToString() const {
 }
 
 std::string NUpdateDataItem::URL() const { return Ver + "/" + Part + "/" + Path; }
+
+std::string NUpdateDataItem::EscapedURL() const {
+    using Engine::Url::EscapePath;
+    return EscapePath(Ver) + "/" + EscapePath(Part) + "/" + EscapePath(Path);
+}
+
+std::string NUpdateDataItem::EscapedPlayTimeURL() const {
+    using Engine::Url::EscapePath;
+    return EscapePath(Ver) + "/" + EscapePath(Path);
+}
 
 std::string NUpdateDataItem::TempPath() const { return NUpdate::GetDownloadDir() + Path; }
 

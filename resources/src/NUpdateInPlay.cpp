@@ -119,11 +119,19 @@ void NUpdateInPlay::StartUpdate() {
     detail::BlockingDownload& fetch = Fetch();
     const std::string downloadDir = NUpdate::GetDownloadDir();
     const std::string persistent = NDir::Sys_persistentDataPath;
+    // Every file of the update is noted before the first one moves: a run disposed, failed or
+    // killed half way leaves nothing in place that the lists would trust.
+    try {
+        detail::AddUnrecorded(Lists()->_data);
+    } catch (const std::exception& e) {
+        NUpdate::OnInstallFailed(e.what());
+        return;
+    }
     while (auto item = GetItem()) {
         if (fetch.Stopped()) return;
         const std::string temp = downloadDir + item->Path;
         const std::string target = persistent + item->Path;
-        const std::string url = Lists()->_verUrl + item->Ver + "/" + item->Path;
+        const std::string url = Lists()->_verUrl + item->EscapedPlayTimeURL();
         // A file already in place (installed by the before-play update, or by a run whose end
         // step was cut short) is recorded as it is; a copy that an earlier run completed is
         // installed as it is.
@@ -165,6 +173,7 @@ void NUpdateInPlay::UpdateEnd() {
         ZTextFile::Write(persistent + "verID.txt", Lists()->_updateVer._ver);
         NUpdate::UpdatePartEnd(UpdateParts);
         ZFile::CreateFile(Lists()->GetNewVerData(), persistent + "verDataNew.bytes");
+        detail::RemoveUnrecorded(Lists()->_data);
         NUpdate::DeleteDir(NUpdate::GetDownloadDir());
         Engine::Log::Info("====》动态更新完成。");
     } catch (const std::exception& e) {

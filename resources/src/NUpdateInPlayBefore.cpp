@@ -78,7 +78,7 @@ void NUpdateInPlayBefore::StartUpdate() {
         if (_fetch->Stopped()) return;
         const std::string temp = downloadDir + item->Path;
         if (NUpdate::FileIsChanged(temp, *item)) {
-            const std::string url = _lists->_verUrl + item->Ver + "/" + item->Path;
+            const std::string url = _lists->_verUrl + item->EscapedPlayTimeURL();
             for (;;) {
                 std::string error;
                 try {
@@ -111,6 +111,9 @@ void NUpdateInPlayBefore::UpdateEnd() {
         // download folder is no business of this step, and stays for the update that owns it.
         const std::string downloadDir = NUpdate::GetDownloadDir();
         const std::string count = std::to_string(_done.size());
+        // This step records nothing in the installed list: the files it moves are noted as not
+        // recorded, so that no later update trusts the lists for them.
+        detail::AddUnrecorded(_done);
         for (size_t i = 0; i < _done.size(); ++i) {
             if (_fetch->Stopped()) return;
             detail::MoveIntoPlace(downloadDir + _done[i].Path, NDir::Sys_persistentDataPath + _done[i].Path);

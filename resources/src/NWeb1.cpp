@@ -2,12 +2,14 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <utility>
 
 #include "CallGate.h"
 #include "UpdateFiles.h"
 #include "engine/services/Log.h"
+#include "engine/services/ThreadPool.h"
 #include "zutil/ZDirectory.h"
 
 namespace QX {
@@ -51,22 +53,37 @@ NWebItem::NWebItem() : _gate(std::make_shared<CallGate>()) {}
 NWebItem::~NWebItem() { Dispose(); }
 
 void NWebItem::Start(const std::string& url, const std::string& filePath) {
+    std::string error;
+    if (TryStart(url, filePath, error)) return;
+    // A download that could not even start is a failed attempt like any other; its retry wait
+    // runs on a thread of the pool, never on the caller's.
+    std::weak_ptr<NWebItem> weak = weak_from_this();
+    Engine::ThreadPool::Default().Queue([this, weak, gate = _gate, error] {
+        auto keep = weak.lock();
+        CallGate::Scope in(*gate);
+        if (in) Retry(error);
+    });
+}
+
+bool NWebItem::TryStart(const std::string& url, const std::string& filePath, std::string& error) {
     std::unique_ptr<NWebClient> previous;
     std::lock_guard lock(_lock);
-    if (_gate->IsClosed()) return;
+    if (_gate->IsClosed()) return true;
     _url = url;
     _filePath = filePath;
     auto web = std::make_unique<NWebClient>();
     if (!_key.empty()) web->SetMaxBytes(_keySize);  // a body beyond the row's size is cut at once
     // The old file goes and the folder is made here. When the file system refuses (a file in
-    // the way, a folder that may not be written), the client's own opening of the file fails
-    // this attempt, which is then logged and retried like any other: the queue never stops on
-    // it, and goes on once the obstacle is gone.
+    // the way, a folder that may not be written), the attempt fails with what failed and why,
+    // and is logged and retried like any other: the queue never stops on it, and goes on once
+    // the obstacle is gone. (A file that cannot go fails the client's opening of it.)
     std::error_code ignored;
     std::filesystem::remove(filePath, ignored);
     try {
         ZDirectory::CreateDir(filePath, true);
-    } catch (const IOError&) {
+    } catch (const IOError& e) {
+        error = e.what();
+        return false;
     }
     // The handlers hold the item while they run (when it is shared), so that a handler whose
     // queue drops the item meanwhile still finishes on a live object; the gate keeps them out
@@ -82,8 +99,25 @@ void NWebItem::Start(const std::string& url, const std::string& filePath) {
         CallGate::Scope in(*gate);
         if (in) Web_DownloadFileCompleted(e);
     };
-    web->DownloadFileAsync(url, filePath);
+    try {
+        web->DownloadFileAsync(url, filePath);
+    } catch (const std::exception& e) {
+        error = e.what();  // a URL the client refuses, say
+        return false;
+    }
     previous = std::exchange(_web, std::move(web));
+    return true;
+}
+
+void NWebItem::Retry(std::string error) {
+    for (;;) {
+        detail::LogDownloadFailed(_url, error);
+        if (F_Error) F_Error(this, error);
+        if (_gate->Pause(RetryWait)) return;  // disposed meanwhile
+        if (_tryCount == 0) return;
+        if (_tryCount > 0) --_tryCount;
+        if (TryStart(_url, _filePath, error)) return;
+    }
 }
 
 void NWebItem::Dispose() {
@@ -122,18 +156,9 @@ void NWebItem::Web_DownloadFileCompleted(const Engine::HttpResult& e) {
             std::filesystem::remove(_filePath, ignored);  // never left for an install step to find
         }
     }
-    while (!error.empty()) {
-        detail::LogDownloadFailed(_url, error);
-        if (F_Error) F_Error(this, error);
-        if (_gate->Pause(RetryWait)) return;  // disposed meanwhile
-        if (_tryCount == 0) return;
-        if (_tryCount > 0) --_tryCount;
-        try {
-            Start(_url, _filePath);
-            return;
-        } catch (const std::exception& failure) {
-            error = failure.what();  // a URL that does not parse: one more failed attempt
-        }
+    if (!error.empty()) {
+        Retry(std::move(error));
+        return;
     }
     Engine::Log::Info("下载完成：" + _url);
     if (F_End) F_End(this);
@@ -181,21 +206,28 @@ void NWeb1::Start(bool isThread) {
 }
 
 void NWeb1::StartItem() {
+    std::shared_ptr<NWebItem> item;
+    std::optional<Record> record;
     {
         std::lock_guard lock(_lock);
         if (!_enable) return;
         if (!_ds.empty()) {
-            Record record = std::move(_ds.front());
+            record.emplace(std::move(_ds.front()));
             _ds.pop_front();
-            // Under the lock, so that Dispose either finds the new item or stops this step.
-            DownloadFile(record.K, record.V, record.V2);
-            return;
+            // Kept under the lock, so that Dispose either finds the new item or stops this step;
+            // started outside it, so that Dispose never waits for a start.
+            item = MakeItem(record->V2);
+            _webC = item;  // the item replaced is the one whose completion runs this step: its handler holds it
         }
+    }
+    if (item) {
+        item->Start(record->K, record->V);
+        return;
     }
     if (F_End) F_End(this);
 }
 
-void NWeb1::DownloadFile(const std::string& url, const std::string& filePath, const detail::Expected& expect) {
+std::shared_ptr<NWebItem> NWeb1::MakeItem(const detail::Expected& expect) {
     auto item = std::make_shared<NWebItem>();
     item->_key = expect.key;
     item->_keySize = expect.size;
@@ -217,9 +249,7 @@ void NWeb1::DownloadFile(const std::string& url, const std::string& filePath, co
         CallGate::Scope in(*gate);
         if (in) Fn_Error(e, msg);
     };
-    item->Start(url, filePath);
-    // The item replaced is the one whose completion runs this step: its handler holds it.
-    _webC = std::move(item);
+    return item;
 }
 
 void NWeb1::Fn_Progress(NWebItem* e) {

@@ -1,8 +1,11 @@
 #include "UpdateFiles.h"
 
 #include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,9 +17,12 @@
 #include <unordered_set>
 
 #include "engine/services/Log.h"
+#include "resources/NUpdateData.h"
 #include "resources/NWeb1.h"
+#include "zutil/NDir.h"
 #include "zutil/ZDirectory.h"
 #include "zutil/ZEncrypt.h"
+#include "zutil/ZFile.h"
 
 namespace QX::detail {
 
@@ -85,6 +91,109 @@ void MoveNewFolders(const std::vector<NUpdateDataItem>& rows, std::vector<bool>&
         ZDirectory::CreateDir(target, true);  // its parent
         if (std::rename(from.c_str(), target.c_str()) != 0) continue;  // file by file, then
         for (size_t i : members) moved[i] = true;
+    }
+}
+
+namespace {
+
+std::mutex& UnrecordedLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::string UnrecordedPath() { return NDir::Sys_persistentDataPath + std::string(NUpdateData::UnrecordedList); }
+
+// The paths of the file, in its order; called under UnrecordedLock.
+std::vector<std::string> ReadUnrecordedLocked() {
+    std::vector<std::string> paths;
+    auto bytes = ZFile::GetFileBytes(UnrecordedPath());
+    if (!bytes) return paths;
+    std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    while (!text.empty()) {
+        const size_t end = text.find("\r\n");
+        std::string_view row = text.substr(0, end);
+        if (!row.empty()) paths.emplace_back(row);
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 2);
+    }
+    return paths;
+}
+
+void WriteUnrecordedLocked(const std::vector<std::string>& paths) {
+    if (paths.empty()) {
+        std::error_code error;
+        std::filesystem::remove(UnrecordedPath(), error);
+        if (error) throw IOError("cannot delete '" + UnrecordedPath() + "': " + error.message());
+        return;
+    }
+    std::string text;
+    for (const auto& path : paths) text.append(path).append("\r\n");
+    ZFile::CreateFile(BytesView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), UnrecordedPath());
+}
+
+}  // namespace
+
+std::unordered_set<std::string> ReadUnrecorded() {
+    std::lock_guard lock(UnrecordedLock());
+    auto paths = ReadUnrecordedLocked();
+    return {std::make_move_iterator(paths.begin()), std::make_move_iterator(paths.end())};
+}
+
+void AddUnrecorded(const std::vector<NUpdateDataItem>& rows) {
+    if (rows.empty()) return;
+    std::lock_guard lock(UnrecordedLock());
+    auto paths = ReadUnrecordedLocked();
+    const size_t before = paths.size();
+    paths.reserve(paths.size() + rows.size());  // before the views below: they must not move
+    std::unordered_set<std::string_view> known(paths.begin(), paths.end());
+    for (const auto& row : rows)
+        if (known.insert(row.Path).second) paths.push_back(row.Path);
+    if (paths.size() != before) WriteUnrecordedLocked(paths);
+}
+
+void RemoveUnrecorded(const std::vector<NUpdateDataItem>& rows) {
+    std::lock_guard lock(UnrecordedLock());
+    auto paths = ReadUnrecordedLocked();
+    if (paths.empty()) return;
+    std::unordered_set<std::string_view> recorded;
+    for (const auto& row : rows) recorded.insert(row.Path);
+    std::vector<std::string> left;
+    for (auto& path : paths)
+        if (!recorded.contains(path)) left.push_back(std::move(path));
+    if (left.size() != paths.size()) WriteUnrecordedLocked(left);
+}
+
+bool PersistentCopyExists(const std::string& path) {
+    struct stat st {};
+    return ::lstat((NDir::Sys_persistentDataPath + path).c_str(), &st) == 0;
+}
+
+void RemoveLeftoverListFiles(const std::string& persistentDir) {
+    static constexpr std::string_view Lists[] = {"verID.txt", "verPart.txt", "verDataNew.bytes", NUpdateData::UnrecordedList};
+    DIR* dir = ::opendir(persistentDir.c_str());
+    if (!dir) return;
+    std::vector<std::string> leftovers;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        for (std::string_view list : Lists) {
+            // ".<list>.tmp-<pid>-<n>", the temporary name of ZFile's writes.
+            const std::string stem = "." + std::string(list) + ".tmp-";
+            if (!name.starts_with(stem)) continue;
+            const std::string_view rest = name.substr(stem.size());
+            const size_t dash = rest.find('-');
+            if (dash == 0 || dash == std::string_view::npos || dash + 1 == rest.size()) continue;
+            auto digits = [](std::string_view s) { return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }); };
+            if (!digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1)) || dash > 9) continue;
+            const pid_t pid = static_cast<pid_t>(std::stol(std::string(rest.substr(0, dash))));
+            if (pid <= 0 || ::kill(pid, 0) == 0 || errno == EPERM) continue;  // its writer may still be at it
+            leftovers.emplace_back(name);
+        }
+    }
+    ::closedir(dir);
+    for (const auto& name : leftovers) {
+        const std::string path = persistentDir + name;
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+            Engine::Log::Warning("NUpdate: cannot remove the leftover '" + path + "': " + std::strerror(errno));
     }
 }
 

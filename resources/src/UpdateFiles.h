@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/net/HttpClient.h"
@@ -41,6 +42,24 @@ void MoveIntoPlace(const std::string& from, const std::string& target);
 // moved file by file. Throws IOError.
 void MoveNewFolders(const std::vector<NUpdateDataItem>& rows, std::vector<bool>& moved, const std::string& downloadDir,
                     const std::string& persistentDir);
+
+// The list of paths put into the persistent folder and not yet recorded
+// (NUpdateData::UnrecordedList). Each call reads and rewrites the whole file (a rename, as every
+// list write), under one lock of the process. A missing or unreadable file holds nothing.
+std::unordered_set<std::string> ReadUnrecorded();
+// Adds the rows' paths; called before any of them is moved into place. Throws IOError.
+void AddUnrecorded(const std::vector<NUpdateDataItem>& rows);
+// Takes the rows' paths out, once the installed list records them; the file goes when it is
+// left empty. Throws IOError.
+void RemoveUnrecorded(const std::vector<NUpdateDataItem>& rows);
+// Whether anything lies at the path below the persistent data folder.
+bool PersistentCopyExists(const std::string& path);
+
+// Removes what a run killed while writing one of the update's lists in the persistent folder
+// left beside it: the temporary files ".<list>.tmp-<pid>-<n>" of "verID.txt", "verPart.txt",
+// "verDataNew.bytes" and NUpdateData::UnrecordedList whose process is gone (a live one may be
+// writing it). Nothing else; a file that cannot be removed is logged and left.
+void RemoveLeftoverListFiles(const std::string& persistentDir);
 
 // Joins a strategy's thread, or lets it end by itself when the call comes from that thread.
 void JoinOrDetach(std::thread& t);

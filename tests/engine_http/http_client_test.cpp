@@ -608,6 +608,58 @@ TEST_F(HttpClientTest, ABlockedHandlerHoldsUpOnlyItsOwnClient) {
     }
 }
 
+// However many handlers wait at once, each holds up only its own client: with 300 clients
+// whose completion handlers all wait together, 20 more clients' downloads all end.
+TEST_F(HttpClientTest, ThreeHundredWaitingHandlersHoldUpNoOtherClient) {
+    constexpr int waiting = 300, quick = 20;
+    TestSupport::WriteFile(www / "w.txt", "w");
+    TestSupport::WriteFile(www / "q.txt", "quick");
+    std::mutex mutex;
+    std::condition_variable changed;
+    int inside = 0;
+    bool release = false;
+    std::vector<std::unique_ptr<HttpClient>> held;
+    for (int i = 0; i < waiting; ++i) {
+        auto& client = *held.emplace_back(std::make_unique<HttpClient>());
+        client.OnCompleted = [&](const HttpResult&) {
+            std::unique_lock lock(mutex);
+            ++inside;
+            changed.notify_all();
+            changed.wait(lock, [&] { return release; });
+        };
+        client.DownloadFileAsync(Nginx().Url("w.txt"), out / ("w" + std::to_string(i) + ".txt"));
+    }
+    // Let them go on every way out, so that the clients' destructors do not wait for good.
+    struct Release {
+        std::mutex& mutex;
+        std::condition_variable& changed;
+        bool& release;
+        ~Release() {
+            std::lock_guard lock(mutex);
+            release = true;
+            changed.notify_all();
+        }
+    } releaseOnExit{mutex, changed, release};
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, 30s, [&] { return inside == waiting; }))
+            << inside << " of " << waiting << " handlers run at once: the others wait for a thread";
+    }
+    std::vector<Events> events(quick);
+    std::vector<std::unique_ptr<HttpClient>> quickClients;
+    for (int i = 0; i < quick; ++i) {
+        auto& client = *quickClients.emplace_back(std::make_unique<HttpClient>());
+        events[i].Attach(client);
+        client.DownloadFileAsync(Nginx().Url("q.txt"), out / ("q" + std::to_string(i) + ".txt"));
+    }
+    for (int i = 0; i < quick; ++i) EXPECT_TRUE(events[i].WaitForCompletion().ok) << i;
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_FALSE(release) << "every quick client ended while the 300 handlers waited";
+        EXPECT_EQ(inside, waiting);
+    }
+}
+
 // Several clients at once, each a chain of downloads started from its completion handlers,
 // whose handlers take from no time to longer than the loop waits for them before another thread
 // takes it over, some through the blocking form: every download ends, once, with its own bytes,

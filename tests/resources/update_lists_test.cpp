@@ -3,6 +3,8 @@
 // update's own.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -25,6 +27,13 @@ using Strings = std::vector<std::string>;
 namespace {
 
 const std::string K1(32, '1'), K2(32, '2'), K3(32, '3');
+
+// A path of at least length bytes whose every name is short.
+std::string LongPath(size_t length) {
+    std::string path;
+    while (path.size() < length) path += std::string(200, 'p') + "/";
+    return path + "f";
+}
 
 Strings Paths(const std::vector<NUpdateDataItem>& items) {
     Strings paths;
@@ -63,6 +72,25 @@ TEST(NUpdateDataItemTest, AMalformedRowFailsTheWholeRead) {
 }
 
 // ---- CsVer ----
+
+TEST(NUpdateDataItemTest, DownloadUrlsEscapeEachNameAndKeepTheSlashes) {
+    struct Case {
+        std::string path, escaped;
+    };
+    const std::vector<Case> cases = {{"ab/x.ab", "ab/x.ab"},
+                                     {"n/a b.txt", "n/a%20b.txt"},
+                                     {"h#1.txt", "h%231.txt"},
+                                     {"q?1.txt", "q%3F1.txt"},
+                                     {"p%41.txt", "p%2541.txt"},
+                                     {"\xC3\xBC/+&=;.txt", "%C3%BC/%2B%26%3D%3B.txt"},
+                                     {"a-b_c~d/e.f", "a-b_c~d/e.f"}};
+    for (const auto& c : cases) {
+        const NUpdateDataItem item{"part 1", c.path, K1, 1, "1.0.0"};
+        EXPECT_EQ(item.EscapedURL(), "1.0.0/part%201/" + c.escaped) << c.path;
+        EXPECT_EQ(item.EscapedPlayTimeURL(), "1.0.0/" + c.escaped) << c.path;
+        EXPECT_EQ(item.URL(), "1.0.0/part 1/" + c.path) << "the text form stays as it is";
+    }
+}
 
 TEST(CsVerTest, Table) {
     struct Case {
@@ -166,6 +194,63 @@ TEST_F(UpdateLists, RowsWhosePathHoldsAControlCharacterAreSkipped) {
         EXPECT_TRUE(log->AnyContaining(Engine::LogLevel::Error, "a|" + c.shown + "|" + K1 + "|1")) << c.shown;
     }
     EXPECT_EQ(log->Count(Engine::LogLevel::Error), cases.size());
+}
+
+// Rows that name the update's own files (the download folder, the version mark, the part table,
+// the installed list) would be overwritten by the update itself or deleted with the download
+// folder, yet stay recorded: they are skipped with an error line, like paths that leave the
+// folder. Rows whose path can never be written are skipped the same way instead of being
+// retried for ever.
+TEST_F(UpdateLists, RowsNamingTheUpdatesOwnFilesOrThatCanNeverBeWrittenAreSkipped) {
+    struct Case {
+        std::string path;
+        const char* why;
+    };
+    const std::vector<Case> skipped = {{"download0/x.txt", "own"},
+                                       {"download0", "own"},
+                                       {"download0\\x.txt", "own"},
+                                       {"./download0/x.txt", "own"},
+                                       {"verID.txt", "own"},
+                                       {"verPart.txt", "own"},
+                                       {"verDataNew.bytes", "own"},
+                                       {"./verID.txt", "own"},
+                                       {"VERID.TXT", "own"},
+                                       {".", "never written"},
+                                       {"a/", "never written"},
+                                       {"a/.", "never written"},
+                                       {"a\\", "never written"},
+                                       {"a/" + std::string(256, 'n') + "/b", "never written"},
+                                       {std::string(256, 'n'), "never written"},
+                                       {LongPath(4200), "never written"}};
+    const Strings kept = {"a/verID.txt", "download01/x", "verData.bytes", "x/download0/y", "a//b",
+                          std::string(255, 'n'), "a/" + std::string(255, 'n')};
+    std::string text;
+    for (const auto& c : skipped) text += "a|" + c.path + "|" + K1 + "|1\r\n";
+    for (const auto& path : kept) text += "a|" + path + "|" + K1 + "|1\r\n";
+    data().AddDataItem_Up(text, "v", {});
+    for (const auto& c : skipped) {
+        EXPECT_FALSE(data()._dataUp.ContainsKey(c.path)) << c.why << ": " << c.path.substr(0, 40);
+        EXPECT_TRUE(log->AnyContaining(Engine::LogLevel::Error, "a|" + c.path + "|" + K1 + "|1")) << c.path.substr(0, 40);
+    }
+    for (const auto& path : kept) EXPECT_TRUE(data()._dataUp.ContainsKey(path)) << path.substr(0, 40);
+    EXPECT_EQ(log->Count(Engine::LogLevel::Error), skipped.size());
+}
+
+// A path beyond ASCII is recorded in the installed list as it is, so that the next run finds it
+// installed and has nothing to fetch; ASCII rows keep their bytes.
+TEST_F(UpdateLists, NonAsciiPathsAreRecordedAsTheyAreAndTheUpdateSettles) {
+    const std::string remote = "a|\xC3\xBC/\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt|" + K1 + "|1\r\na|plain.txt|" + K2 + "|2\r\n";
+    data().AddDataItem_Up(remote, "v", {});
+    ComputeFetchList();
+    ASSERT_EQ(data()._data.size(), 2u);
+    ZFile::CreateFile(data().GetNewVerData(), Persistent("verDataNew.bytes"));
+    EXPECT_EQ(UpdateTest::ReadList(Persistent("verDataNew.bytes")),
+              "a|plain.txt|" + K2 + "|2\r\na|\xC3\xBC/\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt|" + K1 + "|1\r\n");
+
+    NUpdate::Init();
+    data().AddDataItem_Up(remote, "v", {});
+    ComputeFetchList();
+    EXPECT_TRUE(data()._data.empty()) << Paths(data()._data).front();
 }
 
 // A part list saved with a byte-order mark names its first part without the mark.
@@ -280,7 +365,7 @@ TEST_F(UpdateLists, GetNewVerDataKeepsInstalledRowsInPlaceAndAppendsNewOnesInPat
     EXPECT_EQ(Paths(data()._data), (Strings{"a_1", "A/x", "a1", "ab", "Ab", "b", "changed"})) << "_data is sorted too";
 }
 
-TEST(NUpdateDataTest, ListFilesAreAsciiAndNeedTheLocalLists) {
+TEST(NUpdateDataTest, ListFilesAreUtf8AndNeedTheLocalLists) {
     EXPECT_EQ(NUpdateData::ToAscii("ab/\xE4\xB8\xAD.txt|\xF0\x9F\x98\x80|\xFF"), "ab/?.txt|??|?");
     NUpdateData lists;
     EXPECT_THROW(lists.GetNewVerData(), std::logic_error);
@@ -288,7 +373,7 @@ TEST(NUpdateDataTest, ListFilesAreAsciiAndNeedTheLocalLists) {
     lists._data.push_back({"a", "\xE4\xB8\xAD", "k", 1, "v"});
     auto text = ZlibCompress::DecompressBytes(lists.GetNewVerData());
     ASSERT_TRUE(text);
-    EXPECT_EQ(std::string(text->begin(), text->end()), "a|?|k|1\r\n");
+    EXPECT_EQ(std::string(text->begin(), text->end()), "a|\xE4\xB8\xAD|k|1\r\n");
 }
 
 // ---- NUpdate ----
@@ -316,6 +401,25 @@ TEST_F(UpdateLists, FileIsChangedTable) {
     EXPECT_TRUE(NUpdate::FileIsChanged(Persistent("dir"), d)) << "a folder is no copy";
     EXPECT_EQ(NUpdate::GetDownloadDir(), NDir::Sys_persistentDataPath + "download0/");
     EXPECT_EQ(NUpdate::GetPartDes(3), "Part3");
+}
+
+// A run killed while it wrote one of its lists leaves the temporary file beside it: the next
+// update removes those of processes that are gone, and nothing else.
+TEST_F(UpdateLists, TheNextUpdateRemovesLeftoverTemporaryListFiles) {
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    const std::string dead = std::to_string(gone), live = std::to_string(getpid());
+    const Strings removed = {".verID.txt.tmp-" + dead + "-0", ".verPart.txt.tmp-" + dead + "-12",
+                             ".verDataNew.bytes.tmp-" + dead + "-3", ".verInstalling.txt.tmp-" + dead + "-4"};
+    const Strings kept = {".verID.txt.tmp-" + live + "-5",  // a write under way in a live process
+                          ".other.txt.tmp-" + dead + "-0", "verID.txt", ".verID.txt.tmp-x-1", "ab/.verID.txt.tmp-" + dead + "-0"};
+    for (const auto& name : removed) TestSupport::WriteFile(Persistent(name), "torn");
+    for (const auto& name : kept) TestSupport::WriteFile(Persistent(name), "kept");
+    NUpdate::Init();
+    for (const auto& name : removed) EXPECT_FALSE(std::filesystem::exists(Persistent(name))) << name;
+    for (const auto& name : kept) EXPECT_TRUE(std::filesystem::exists(Persistent(name))) << name;
 }
 
 TEST_F(UpdateLists, PartTableReadsItsFileAndLogsBadRows) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -264,6 +265,33 @@ TEST_F(UpdateRun, DisposeCancelsAStalledDownload) {
     server.ReleaseStalls();
 }
 
+// Whatever keeps a step from starting its download (here a URL the client refuses) is a failed
+// attempt like a network error: logged, reported, retried after 800 ms, and the queue lives on
+// until it is disposed, whether the step runs on the start thread or after a completion.
+TEST_F(UpdateRun, AQueueStepThatThrowsIsAFailedAttemptAndTheQueueGoesOn) {
+    Publish("v", {{"a", "good.bin", "good"}});
+    for (bool afterAnotherFile : {false, true}) {
+        log->Clear();
+        auto queue = std::make_shared<NWeb1>();
+        const std::string bad = "ftp://127.0.0.1/refused.bin";
+        if (afterAnotherFile) queue->Add(Nginx().Url("v/good.bin"), Persistent("t/good.bin"), 4);
+        queue->Add(bad, Persistent("t/refused.bin"), 1);
+        Record events;
+        queue->F_Error = [&](NWeb1*, const std::string& msg) { events.Add("error " + msg); };
+        queue->F_EndOne = [&](NWeb1*) { events.Add("one"); };
+        queue->F_End = [&](NWeb1*) { events.Add("end"); };
+        queue->Start(true);
+        ASSERT_TRUE(PumpUntil([&] { return Count(events.Events(), "error ") >= 2; })) << afterAnotherFile;
+        queue->Dispose();
+        const Strings seen = events.Events();
+        EXPECT_EQ(Count(seen, "one"), afterAnotherFile ? 1u : 0u);
+        EXPECT_EQ(Count(seen, "end"), 0u);
+        EXPECT_EQ(Count(seen, "error not an http(s) URL: " + bad), Count(seen, "error ")) << seen.back();
+        EXPECT_TRUE(log->AnyContaining(Engine::LogLevel::Error, "下载失败：" + bad + " \r\n"));
+        EXPECT_FALSE(log->AnyContaining(Engine::LogLevel::Error, "a step of the download queue failed"));
+    }
+}
+
 // ---- the normal update ----
 
 TEST_F(UpdateRun, NormalUpdateEndToEnd) {
@@ -380,6 +408,71 @@ TEST_F(UpdateRun, AnInstallFailureIsReportedAndANewRunInstallsWithoutDownloading
     EXPECT_EQ(Requests(2).size(), 2u) << "no request of the second run";
     for (const auto& f : files) EXPECT_EQ(TestSupport::ReadFile(Persistent(f.path)), f.body);
     EXPECT_EQ(Nginx().AccessLog().size(), 2u);
+}
+
+// When the folder of a download cannot be made, the error line says so and why, rather than
+// what the client's opening of the file then finds ("No such file or directory"); the attempt
+// is retried and the update ends once the folder can be made.
+TEST_F(UpdateRun, AFolderThatCannotBeMadeIsNamedWithItsReason) {
+    for (const std::string strategy : {"normal", "inplay"}) {
+        const std::string ver = strategy == "normal" ? "3.6.0" : "3.6.1";
+        const std::vector<File> files = {{"a", "ab/x.ab", strategy}};
+        fs::remove_all(Persistent("download0"));
+        fs::create_directories(Persistent(""));
+        fs::create_symlink(root.path() / "nowhere" / "at-all",
+                           Persistent("download0"));  // stands where the folder goes
+        Prepare(Nginx().Url(), ver, Publish(ver, files));
+        Strings lines;
+        std::mutex mutex;
+        ScopedErrorHook hook([&](const std::string& line) {
+            std::lock_guard lock(mutex);
+            lines.push_back(line);
+            if (lines.size() == 1) fs::remove(Persistent("download0"));
+        });
+        ended = false;
+        if (strategy == "normal") {
+            StartNormal({"a"});
+            ASSERT_TRUE(PumpUntil([&] { return ended; })) << strategy;
+        } else {
+            NUpdate::VerParts.emplace();
+            NUpdateInPlay::Start();
+            ASSERT_TRUE(PumpUntil([&] { return log->Contains(Engine::LogLevel::Info, "====》动态更新完成。"); }))
+                << strategy;
+            NUpdateInPlay::Dispose();
+        }
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(lines.size(), 1u) << strategy;
+        EXPECT_NE(lines[0].find("cannot create folder '" + Persistent("download0/ab") + "': "), std::string::npos)
+            << strategy << ": " << lines[0];
+        EXPECT_EQ(lines[0].find("No such file or directory"), std::string::npos) << strategy << ": " << lines[0];
+        EXPECT_EQ(TestSupport::ReadFile(Persistent("ab/x.ab")), strategy);
+    }
+}
+
+// File names with characters that mean something in a URL (a space, "#", "?", "%") or that lie
+// beyond ASCII are fetched from the server under their own names, by the normal and by the
+// in-play update, and installed under them.
+TEST_F(UpdateRun, FileNamesThatMeanSomethingInAUrlAreFetchedUnderTheirOwnNames) {
+    const Strings names = {"n/a b.txt", "n/h#1.txt", "n/q?1.txt", "n/p%41.txt", "n/\xC3\xBC %20.txt"};
+    for (const std::string strategy : {"normal", "inplay"}) {
+        const std::string ver = strategy == "normal" ? "9.0.1" : "9.0.2";
+        std::vector<File> files;
+        for (const auto& name : names) files.push_back({"a b", name, strategy + " " + name});
+        Prepare(Nginx().Url(), ver, Publish(ver, files));
+        ASSERT_EQ(NUpdate::_data->_data.size(), names.size());
+        if (strategy == "normal") {
+            ended = false;
+            StartNormal({"a b"});
+            ASSERT_TRUE(PumpUntil([&] { return ended; })) << strategy;
+        } else {
+            NUpdate::VerParts.emplace();
+            NUpdateInPlay::Start();
+            ASSERT_TRUE(PumpUntil([&] { return log->Contains(Engine::LogLevel::Info, "====》动态更新完成。"); })) << strategy;
+            NUpdateInPlay::Dispose();
+        }
+        for (const auto& f : files) EXPECT_EQ(TestSupport::ReadFile(Persistent(f.path)), f.body) << strategy << " " << f.path;
+        EXPECT_EQ(Count(log->Texts(Engine::LogLevel::Error), "下载失败："), 0u) << strategy;
+    }
 }
 
 // A download the file system refuses is a failed attempt like a network error: logged, retried
@@ -639,6 +732,105 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"stalledBody", std::string(5000, 's'), 1, "read/write time-out",
               [](auto& s, const std::string& p, const std::string& b) { s.StallBody(p, b, 10); }, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Files that reached the persistent folder without reaching the installed list (put there by
+// the before-play update, by an install step that failed half way, or by an in-play update
+// disposed after its first file) never let a later update end over them: when the target
+// wants the shipped copy again, each such file is fetched again and recorded.
+enum class Unrecorded { BeforePlay, FailedInstall, DisposedInPlay };
+
+void PrintTo(Unrecorded way, std::ostream* os) {
+    *os << (way == Unrecorded::BeforePlay      ? "BeforePlay"
+            : way == Unrecorded::FailedInstall ? "FailedInstall"
+                                               : "DisposedInPlay");
+}
+
+class UnrecordedFiles : public UpdateRun, public ::testing::WithParamInterface<Unrecorded> {
+protected:
+    // Serves the files of a version in both layouts.
+    void Serve(const std::string& ver, const std::vector<File>& files) {
+        for (const auto& f : files) {
+            server.Serve("/" + ver + "/" + f.part + "/" + f.path, f.body);
+            server.Serve("/" + ver + "/" + f.path, f.body);
+        }
+    }
+
+    TestSupport::FaultServer server;
+};
+
+TEST_P(UnrecordedFiles, AreFetchedAgainWhenTheTargetWantsTheShippedCopy) {
+    const std::vector<File> shipped = {
+        {"a", "ab/ui/panlogin_bg.ab", "bg 1.0.0"}, {"a", "d/f1.bin", "f1 1.0.0"}, {"a", "blocked/f2.bin", "f2 1.0.0"}};
+    std::vector<File> newer = shipped;
+    for (auto& f : newer) f.body = f.path + " 1.0.1, longer";
+    UpdateTest::WriteList(Streaming("verData.bytes"), List(shipped));
+    for (const auto& f : shipped) TestSupport::WriteFile(Streaming(f.path), f.body);
+    Serve("1.0.1", newer);
+    Serve("1.0.2", shipped);
+
+    switch (GetParam()) {
+        case Unrecorded::BeforePlay: {
+            Prepare(server.Url("/"), "1.0.1", List(newer));
+            auto before = std::make_shared<NUpdateInPlayBefore>();
+            NUpdate::_updateInPlayBefore = before;
+            NUpdate::_onEnd = [this] { ended = true; };
+            before->Init();
+            before->Start();
+            ASSERT_TRUE(PumpUntil([&] { return ended; }));
+            break;
+        }
+        case Unrecorded::FailedInstall:
+            TestSupport::WriteFile(Persistent("blocked"), "a file where the folder goes");
+            Prepare(server.Url("/"), "1.0.1", List(newer));
+            StartNormal({"a"});
+            ASSERT_TRUE(PumpUntil([&] { return Count(messages, "sys@err ") == 1; }));
+            fs::remove(Persistent("blocked"));
+            break;
+        case Unrecorded::DisposedInPlay:
+            server.StallHeaders("/1.0.1/" + newer[2].path);
+            Prepare(server.Url("/"), "1.0.1", List(newer));
+            NUpdate::VerParts.emplace();
+            NUpdateInPlay::Start();
+            server.WaitForRequests("/1.0.1/" + newer[2].path, 1);
+            NUpdate::Dispose();
+            server.ReleaseStalls();
+            break;
+    }
+    size_t stale = 0;
+    for (const auto& f : newer)
+        stale += fs::exists(Persistent(f.path)) && TestSupport::ReadFile(Persistent(f.path)) == f.body;
+    ASSERT_GT(stale, 0u) << "the first run left a file of 1.0.1 in place";
+
+    // The update to 1.0.2, whose files are the shipped ones again.
+    messages.clear();
+    ended = false;
+    Prepare(server.Url("/"), "1.0.2", List(shipped));
+    NUpdate::Init_UpdateNormal({"a"});
+    if (NUpdate::_updateNormal->NeedLoad()) {
+        StartNormal({"a"});
+        ASSERT_TRUE(PumpUntil([&] { return ended || Count(messages, "sys@err ") > 0; }));
+        ASSERT_TRUE(ended) << messages.back();
+    }
+    for (const auto& f : shipped) {
+        const bool persistent = fs::exists(Persistent(f.path));
+        EXPECT_EQ(persistent ? TestSupport::ReadFile(Persistent(f.path)) : TestSupport::ReadFile(Streaming(f.path)),
+                  f.body)
+            << "what every load of " << f.path << " reads";
+    }
+
+    // And the run after it has nothing left to do.
+    Prepare(server.Url("/"), "1.0.2", List(shipped));
+    EXPECT_TRUE(NUpdate::_data->_data.empty()) << NUpdate::_data->_data.front().Path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, UnrecordedFiles,
+                         ::testing::Values(Unrecorded::BeforePlay, Unrecorded::FailedInstall,
+                                           Unrecorded::DisposedInPlay),
+                         [](const auto& info) {
+                             std::ostringstream name;
+                             PrintTo(info.param, &name);
+                             return name.str();
+                         });
 
 // ---- the play-time updates ----
 

@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,15 +83,23 @@ protected:
         return out;
     }
 
-    std::vector<std::string> UpdateArgs(const std::string& url) const {
-        return {"update", "--server", url, "--version", "1.0.1", "--persistent", dir / "client/PersistentData",
-                "--streaming", dir / "client/StreamingAssets"};
+    std::vector<std::string> UpdateArgs(const std::string& url, const std::string& version = "1.0.1") const {
+        return {"update",
+                "--server",
+                url,
+                "--version",
+                version,
+                "--persistent",
+                dir / "client/PersistentData",
+                "--streaming",
+                dir / "client/StreamingAssets"};
     }
 
     // Every row of the server's 1.0.1 list is in the persistent folder or shipped unchanged, with
     // its exact MD5, and verDataNew.bytes reads.
-    void ExpectUpToDate() {
-        auto remote = QX::ZFile::GetFileBytes(dir / "server/1.0.1/verData.txt");
+    // (A client that never needed a file of its own has no installed list: requireList false.)
+    void ExpectUpToDate(const std::string& version = "1.0.1", bool requireList = true) {
+        auto remote = QX::ZFile::GetFileBytes(dir / ("server/" + version + "/verData.txt"));
         ASSERT_TRUE(remote);
         for (const auto& row : QX::ZList::ToArrayList(std::string(remote->begin(), remote->end()), "\r\n", "|")) {
             auto persistent = QX::ZEncrypt::MD5File(dir / ("client/PersistentData/" + row[1]));
@@ -97,8 +107,8 @@ protected:
             EXPECT_TRUE(persistent == row[2] || (!persistent && shipped == row[2])) << row[1];
         }
         auto list = QX::ZFile::GetFileBytes(dir / "client/PersistentData/verDataNew.bytes");
-        ASSERT_TRUE(list);
-        EXPECT_TRUE(QX::ZlibCompress::DecompressBytes(*list)) << "verDataNew.bytes reads";
+        ASSERT_TRUE(list || !requireList);
+        if (list) EXPECT_TRUE(QX::ZlibCompress::DecompressBytes(*list)) << "verDataNew.bytes reads";
         EXPECT_FALSE(fs::exists(dir / "client/PersistentData/download0"));
     }
 
@@ -186,6 +196,98 @@ TEST_F(UpdateTool, SurvivesBeingKilledAtAnyPoint) {
     }
     Tool(UpdateArgs(nginx.Url()));
     ExpectUpToDate();
+}
+
+// Files a first run put in place without recording them (the before-play strategy, an install
+// step that failed half way) never let a later update back to the shipped files end with
+// "done" over them.
+TEST_F(UpdateTool, AnUpdateBackToTheShippedFilesNeverEndsOverStaleCopies) {
+    struct Case {
+        const char* name;
+        const char* strategy;
+        const char* inTheWay;  // a file below the persistent folder during the first run
+        int status;
+    };
+    for (const Case& c : {Case{"before-play", "before", nullptr, 0}, Case{"failed install", "normal", "cfg", 3}}) {
+        fs::remove_all(dir.path());
+        MakeContent();
+        Tool({"content", "build", dir / "v0", "--version", "1.0.2", "-o", dir / "server"});
+        TestSupport::NginxServer nginx(dir / "server");
+        const fs::path obstacle = fs::path(dir / "client/PersistentData") / (c.inTheWay ? c.inTheWay : "");
+        if (c.inTheWay) TestSupport::WriteFile(obstacle, "in the way");
+        auto first = UpdateArgs(nginx.Url());
+        first.insert(first.end(), {"--strategy", c.strategy});
+        auto out = ToolRun::Run(first, dir / "err.txt");
+        ASSERT_EQ(out.status, c.status) << c.name << ": " << out.errors;
+        ASSERT_EQ(TestSupport::ReadFile(dir / "client/PersistentData/Language/chs/txt.bytes"), "chs v1") << c.name;
+        if (c.inTheWay) fs::remove(obstacle);
+
+        auto back = ToolRun::Run(UpdateArgs(nginx.Url(), "1.0.2"), dir / "err.txt");
+        EXPECT_EQ(back.status, 0) << c.name << ": " << back.errors;
+        ExpectUpToDate("1.0.2");
+        if (HasFailure()) return;
+    }
+}
+
+// While one update holds the persistent folder, a second one on the same folder ends at once
+// with one line saying so and status 1, touching nothing; once the holder is gone it runs.
+TEST_F(UpdateTool, ASecondUpdateOnTheSameFolderIsRefusedWhileTheFirstRuns) {
+    MakeContent();
+    TestSupport::NginxServer nginx(dir / "server");
+    const std::string persistent = dir / "client/PersistentData";
+    fs::create_directories(persistent);
+    const int held = ::open(persistent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0) << "as a running update holds it";
+    auto refused = ToolRun::Run(UpdateArgs(nginx.Url()), dir / "err.txt");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.errors, "tarvex update: another update holds the persistent folder " + persistent + "\n");
+    EXPECT_TRUE(nginx.AccessLog().empty()) << "nothing fetched";
+    EXPECT_FALSE(fs::exists(persistent + "/verPart.txt")) << "nothing written";
+    ::close(held);
+    Tool(UpdateArgs(nginx.Url()));
+    ExpectUpToDate();
+}
+
+// The update killed just before each of its renames in turn (every file moved into place one by
+// one, every list written), then run again: to its own version, and back to the shipped files.
+// Both end up exactly right, with nothing of the killed run left beside the lists.
+TEST_F(UpdateTool, KilledAtEveryRenameAnUpdateConvergesForwardAndBack) {
+    MakeContent(12);
+    Tool({"content", "build", dir / "v0", "--version", "1.0.2", "-o", dir / "server"});
+    TestSupport::NginxServer nginx(dir / "server");
+    const fs::path persistent = dir / "client/PersistentData", saved = dir / "saved";
+    bool finished = false;
+    for (int killAt = 1; !finished && killAt < 200; ++killAt) {
+        fs::remove_all(persistent);
+        // Folders already there: every file is moved on its own.
+        for (const char* folder : {"cfg", "ab/many", "Language/chs", "Language/en"})
+            fs::create_directories(persistent / folder);
+        setenv("LD_PRELOAD", TARVEX_KILL_AT_RENAME, 1);
+        setenv("TARVEX_KILL_AT_RENAME", std::to_string(killAt).c_str(), 1);
+        auto killed = ToolRun::Run(UpdateArgs(nginx.Url()), dir / "killed.txt");
+        unsetenv("LD_PRELOAD");
+        unsetenv("TARVEX_KILL_AT_RENAME");
+        finished = killed.status == 0;
+        fs::remove_all(saved);
+        fs::copy(persistent, saved, fs::copy_options::recursive);
+
+        for (const std::string version : {"1.0.1", "1.0.2"}) {
+            fs::remove_all(persistent);
+            fs::copy(saved, persistent, fs::copy_options::recursive);
+            auto again = ToolRun::Run(UpdateArgs(nginx.Url(), version), dir / "again.txt");
+            EXPECT_EQ(again.status, 0) << "killed at rename " << killAt << ", then " << version << ": " << again.errors;
+            ExpectUpToDate(version, version == "1.0.1");
+            for (const auto& entry : fs::directory_iterator(persistent))
+                EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
+                    << "killed at rename " << killAt << ", then " << version << ": " << entry.path();
+            if (HasFailure()) {
+                ADD_FAILURE() << "killed at rename " << killAt << ", then " << version;
+                return;
+            }
+        }
+    }
+    EXPECT_TRUE(finished) << "a run with no rename left to kill at ends by itself";
 }
 
 // A part list saved with a byte-order mark still names its first part.

@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "FolderLock.h"
 #include "engine/core/Application.h"
 #include "engine/core/Frame.h"
 #include "engine/net/HttpClient.h"
@@ -195,6 +196,7 @@ int Run(const UpdateOptions& o) {
     settings.streamingAssetsPath = fs::absolute(o.streaming).lexically_normal().string();
     Engine::Application::Configure(settings);
     fs::create_directories(settings.persistentDataPath);
+    const FolderLock lock(settings.persistentDataPath, "update");
     QX::UseApplicationFolders();
     const std::string server = o.server.ends_with("/") ? o.server : o.server + "/";
     UpdateScope scope;

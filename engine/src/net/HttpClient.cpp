@@ -609,10 +609,11 @@ private:
     }
 
     // The notification threads: delivery tasks of the clients whose events the driving thread
-    // does not deliver itself. The pool adds a thread whenever every thread is busy, so a
-    // handler that blocks holds up only its own client. Outlives the loop's threads, whose
-    // last completions it delivers.
-    ThreadPool _notifiers{1};
+    // does not deliver itself. The pool adds a thread whenever every thread is busy, without a
+    // cap (see the header for the cost), so a handler that blocks holds up only its own client,
+    // however many block at once. Outlives the loop's threads, whose last completions it
+    // delivers.
+    ThreadPool _notifiers{1, ThreadPool::Unlimited};
 
     // One lock per kind of data in the share handle (connections, DNS, TLS sessions, the
     // share itself); libcurl takes them around every use of that data.

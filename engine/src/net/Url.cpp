@@ -57,6 +57,24 @@ std::optional<std::string> FileUrlToPath(std::string_view url) {
     return path;
 }
 
+std::string EscapePath(std::string_view path) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string escaped;
+    escaped.reserve(path.size());
+    for (unsigned char c : path) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                           c == '.' || c == '_' || c == '~' || c == '/';
+        if (plain) {
+            escaped.push_back(static_cast<char>(c));
+        } else {
+            escaped.push_back('%');
+            escaped.push_back(hex[c >> 4]);
+            escaped.push_back(hex[c & 15]);
+        }
+    }
+    return escaped;
+}
+
 std::string PathToFileUrl(std::string_view path) {
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string url = "file://";

@@ -1,6 +1,8 @@
 #include "engine/services/ThreadPool.h"
 
 #include <algorithm>
+#include <string>
+#include <system_error>
 
 #include "engine/services/Log.h"
 #include "engine/services/Platform.h"
@@ -28,7 +30,14 @@ void ThreadPool::Queue(std::function<void()> work) {
     {
         std::lock_guard lock(_mutex);
         _work.push_back(std::move(work));
-        if (_waiting < _work.size() && _threads.size() < _maxThreads) StartThreadLocked();
+        if (_waiting < _work.size() && _threads.size() < _maxThreads) {
+            try {
+                StartThreadLocked();
+            } catch (const std::system_error& e) {
+                // The system's own limit: the work waits for a thread of the pool to be free.
+                Log::Warning(std::string("ThreadPool: no new thread: ") + e.what());
+            }
+        }
     }
     _wake.notify_one();
 }

@@ -14,11 +14,16 @@
 // a strategy (for the normal one Init_UpdateNormal, NeedLoad, Start_UpdateNormal, progress
 // polling, the end callback); Dispose.
 //
-// The install step moves each checked download into place (a rename), then writes the version
-// mark "verID.txt", the part table and, last, the installed list "verDataNew.bytes", and deletes
-// the download folder. The installed list is written last on purpose: until it is in place the
-// files stay in the fetch list of the next run, which finds them in place (or complete in the
-// download folder) and finishes the step without downloading them again. Only the files of
+// The install step first notes every path it is about to move in NUpdateData::UnrecordedList,
+// moves each checked download into place (a rename), then writes the version mark "verID.txt",
+// the part table and the installed list "verDataNew.bytes", takes the paths out of the note,
+// and deletes the download folder. A file in the persistent folder is so always either
+// recorded in the installed list or noted, whatever put it there and wherever a run stopped:
+// the comparison fetches a noted file again instead of trusting the lists, so an update never
+// ends with success over a persistent copy that is not the file its target wants. The
+// installed list comes after the moves on purpose: until it is in place the files stay in the
+// fetch list of the next run, which finds them in place (or complete in the download folder)
+// and finishes the step without downloading them again. Only the files of
 // this update's rows are installed; anything else in the download folder (a torn file of a
 // killed run, say) goes with the folder.
 //

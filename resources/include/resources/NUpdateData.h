@@ -6,19 +6,23 @@
 //   the installed list  "verDataNew.bytes", in the persistent data folder: every file an update
 //                       has installed there;
 //   the remote list     the server's list, fetched by the game and handed to AddDataItem_Up.
-// The two files hold the list's text in 7-bit ASCII (other characters become "?"), zlib
-// compressed.
+// The two files hold the list's text in UTF-8, zlib compressed. (Lists written by earlier
+// clients hold "?" for every character beyond ASCII; they read the same, and such a path is
+// simply fetched once more and then recorded as it is.)
 //
 // The game makes the object through NUpdate::Init, sets the URLs and the target version, hands
 // over the remote list, and GetUpdateDatas works out what to fetch. Main thread, but for
 // GetNewVerData, which the install step calls on the update's own thread.
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "resources/NUpdateDataItem.h"
@@ -61,27 +65,42 @@ public:
     std::optional<Items> _dataLocal;     // the shipped list; read by GetVerData_Old
     std::optional<Items> _dataLocalNew;  // the installed list; read by GetVerData_Old
     CsVer _updateVer;                    // the target version
+    // The paths of UnrecordedList, read with the local lists: files an update began to put into
+    // the persistent folder and did not record.
+    std::unordered_set<std::string> _unrecorded;
+
+    // "verInstalling.txt" in the persistent data folder: every path that an update is about to
+    // put into the persistent folder is written here first (UTF-8, one path a row, each row
+    // ending with "\r\n"), and taken out once the installed list records it. So a file put in
+    // place without being recorded (by the before-play update, which records nothing, or by an
+    // install step that failed or was killed half way) is known for what it is: the comparison
+    // never trusts the lists for such a path while a persistent copy lies there.
+    static constexpr std::string_view UnrecordedList = "verInstalling.txt";
 
     // Adds the rows of remote-list text s to _dataUp with Ver = ver, only those of the parts
     // named (all rows for an empty list). Calls accumulate; a path read again takes the later
-    // row. A row whose Path would leave the content folder (absolute, a drive letter, a ".."
-    // segment, or empty) is skipped with an error line naming it: such a file is never fetched
-    // or installed. A malformed row fails the whole text (std::invalid_argument; nothing added).
+    // row. A row whose Path may not be fetched (see WhyNotFetched) is skipped with an error line
+    // naming it: such a file is never fetched or installed. A malformed row fails the whole text
+    // (std::invalid_argument; nothing added).
     void AddDataItem_Up(const std::string& s, const std::string& ver, const std::vector<std::string>& parts);
 
     // The loads of the two operations below hold the object while they run when it is shared
     // (NUpdate::Init makes it so); an object of another owner must outlive them.
     //
     // Reads both local lists, then works out _data and _dataDt, then calls endFn:
-    //   the installed list holds the path:        fetched unless its key equals the remote one;
-    //   else the shipped list holds an equal key: skipped;
-    //   else:                                     fetched.
+    //   UnrecordedList holds the path and a persistent copy lies there: fetched (a copy that
+    //                                              is already the remote file is then found in
+    //                                              place by the strategy and only recorded);
+    //   else the installed list holds the path:    fetched unless its key equals the remote one;
+    //   else the shipped list holds an equal key:  skipped;
+    //   else:                                      fetched.
     // Sizes are not compared and nothing is ever deleted. The loads go through the load manager,
     // so endFn comes on a later frame.
     void GetUpdateDatas(std::function<void()> endFn);
 
     // Reads the shipped list (streaming assets) and the installed list (persistent folder only)
-    // into new _dataLocal and _dataLocalNew, then calls endFn. A missing file, bytes that do not
+    // into new _dataLocal and _dataLocalNew, and UnrecordedList into _unrecorded, then calls
+    // endFn. A missing file, bytes that do not
     // inflate, or text with a malformed row (which logs an error) give an empty list.
     void GetVerData_Old(std::function<void()> endFn);
 
@@ -101,10 +120,26 @@ public:
     // NUL or other control character (which would cut the path short or hide in a log line).
     static bool IsInsidePath(const std::string& path);
 
-    // Text as 7-bit ASCII: every character outside it becomes "?" (one per UTF-16 unit, so
+    // What a remote row's Path may be, in bytes: the longest name between two "/", and the
+    // longest path with the download folder before it (the file system's own limits, past which
+    // the file could never be written). Settable, for other file systems and for tests.
+    static inline std::atomic<size_t> MaxNameBytes{255};
+    static inline std::atomic<size_t> MaxPathBytes{4095};
+
+    // Why a remote row's Path is never fetched, or nothing when it is fetched:
+    //   it leaves the content folder (not IsInsidePath);
+    //   it names one of the update's own files: the download folder "download0" (or anything
+    //   below it), or "verID.txt", "verPart.txt", "verDataNew.bytes", UnrecordedList at the root ("\" read as
+    //   "/", "." and empty names passed over, letters of any case, for folders that ignore it);
+    //   it can never be written: it names a folder (it ends with "/" or ".", or is "."), a name
+    //   is longer than MaxNameBytes, or the path is longer than MaxPathBytes.
+    static std::optional<std::string> WhyNotFetched(const std::string& path);
+
+    // Text as 7-bit ASCII (what list files held before they held UTF-8): every character outside it becomes "?" (one per UTF-16 unit, so
     // two for a character beyond the basic plane; one for each byte that is not UTF-8).
     static std::string ToAscii(std::string_view text);
-    // The bytes of a version-list file ("verData.bytes", "verDataNew.bytes") holding text.
+    // The bytes of a version-list file ("verData.bytes", "verDataNew.bytes") holding text, as
+    // UTF-8: the bytes of the text as they are (an ASCII list is the same either way).
     static Bytes EncodeList(std::string_view text);
 };
 

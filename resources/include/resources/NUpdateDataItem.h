@@ -27,6 +27,11 @@ struct NUpdateDataItem {
     std::string ToString() const;
     // Ver + "/" + Part + "/" + Path: where the normal update fetches the file below the base URL.
     std::string URL() const;
+    // What a download URL below the base URL is made of, each name percent-escaped
+    // (Engine::Url::EscapePath), so that a file name with " ", "#", "?" or "%" is asked for as
+    // it is: URL() for the normal update (Ver/Part/Path), Ver/Path for the play-time ones.
+    std::string EscapedURL() const;
+    std::string EscapedPlayTimeURL() const;
     // The download folder (NUpdate::GetDownloadDir) followed by Path.
     std::string TempPath() const;
 

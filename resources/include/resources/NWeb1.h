@@ -89,9 +89,11 @@ public:
     std::int32_t _tryCount = -1;
 
     // Starts (or restarts) the download and returns at once: deletes a file at filePath, makes
-    // its folder, and starts fetching url into it. Throws for a URL that is not http(s). A file
-    // or folder that cannot be cleared or made fails the attempt (logged, F_Error, retried
-    // after 800 ms) like a network error. Does nothing once disposed.
+    // its folder, and starts fetching url into it. A download that cannot start (a URL the
+    // client refuses) and a file or folder that cannot be cleared or made fail the attempt
+    // (logged, F_Error, retried after 800 ms) like a network error; the retry wait of a start
+    // that failed at once runs on a thread of the engine's pool, never on the caller's. Never
+    // throws for the URL. Does nothing once disposed.
     void Start(const std::string& url, const std::string& filePath);
     // Releases the client, cancelling the download in flight, and stops the item for good: a
     // retry wait ends at once, no further attempt starts, and no callback runs once Dispose
@@ -101,6 +103,11 @@ public:
 private:
     void Web_DownloadProgressChanged(std::int64_t received, std::int64_t total);
     void Web_DownloadFileCompleted(const Engine::HttpResult& e);
+    // One attempt; false, with the reason in error, when the download could not start.
+    bool TryStart(const std::string& url, const std::string& filePath, std::string& error);
+    // The failed-attempt way: the error line, F_Error, 800 ms, the next attempt (while the try
+    // count allows), until one starts or the item is disposed.
+    void Retry(std::string error);
 
     std::shared_ptr<detail::CallGate> _gate;  // the handlers' way in; closed by Dispose
     std::mutex _lock;                  // guards _web
@@ -141,8 +148,9 @@ public:
     // GetSize, _sizeT, _n and _nT, read together. Any thread.
     detail::Progress Progress() const;
     // Clears _size and _n (the totals stay), then runs the first step on this thread, or on a
-    // new thread kept in _t when isThread. A URL that is not http(s) fails the step that starts
-    // it, on the thread that ran it (a start thread logs it).
+    // new thread kept in _t when isThread. A step whose download cannot start (a URL that is
+    // not http(s), say) is a failed attempt of that file like any other: logged, reported
+    // through F_Error and retried after 800 ms; it never ends the queue.
     void Start(bool isThread);
     // One step: nothing once disposed; else the next file, or F_End when none is left.
     void StartItem();
@@ -152,7 +160,8 @@ public:
     void Dispose();
 
 private:
-    void DownloadFile(const std::string& url, const std::string& filePath, const detail::Expected& expect);
+    // A new item whose callbacks lead to the queue's.
+    std::shared_ptr<NWebItem> MakeItem(const detail::Expected& expect);
     void Fn_Progress(NWebItem* e);
     void Fn_End(NWebItem* e);
     void Fn_Error(NWebItem* e, const std::string& msg);

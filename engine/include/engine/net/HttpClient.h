@@ -11,7 +11,12 @@
 // order, never two at once; the thread that finds an event delivers it itself (a chain of
 // downloads, each started from the last one's completion handler, so makes no thread wake-up),
 // and leaves the loop to another thread once its handlers have run for two milliseconds, so a
-// slow handler (one that sleeps before retrying, say) holds up only its own client. Events never
+// slow handler (one that sleeps before retrying, say) holds up only its own client, however many
+// handlers are slow at once. The cost: every handler that is still running when another client's
+// event is due takes a thread of its own, so N handlers that wait at once hold N threads (each
+// with its stack: 8 MiB of address space, some tens of KiB of memory), and the threads once made
+// stay, idle, for later events until the process ends; only the system's own limit on threads
+// caps them (past it, events wait for a busy thread, as if the handlers shared it). Events never
 // arrive on a thread of the caller's, nor inside the call that starts a download (but for the
 // blocking form called from a handler, see there). These threads never touch engine objects;
 // handlers that need the main thread post to it.

@@ -22,4 +22,10 @@ std::optional<std::string> FileUrlToPath(std::string_view url);
 // unreserved characters and '/' is percent-escaped.
 std::string PathToFileUrl(std::string_view path);
 
+// A path for the path part of an http(s) URL: every byte but the unreserved characters
+// (letters, digits, "-", ".", "_", "~") percent-escaped in each name, the "/" between names
+// kept. "a b/h#1?.txt" gives "a%20b/h%231%3F.txt"; a "%" of the name becomes "%25", so the
+// server is asked for the name as it is.
+std::string EscapePath(std::string_view path);
+
 }  // namespace Engine::Url

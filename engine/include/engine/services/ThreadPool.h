@@ -15,7 +15,12 @@ namespace Engine {
 
 class ThreadPool {
 public:
-    // minThreads start at once; more are added while work waits and none is idle.
+    // No cap on the threads: one is added for every work item that would otherwise wait.
+    static constexpr size_t Unlimited = static_cast<size_t>(-1);
+
+    // minThreads start at once; more are added while work waits and none is idle, up to
+    // maxThreads. Threads once added stay, idle, until the pool goes. When the system refuses
+    // a new thread, the work waits for a busy one (the first thread's failure throws).
     explicit ThreadPool(size_t minThreads, size_t maxThreads = 256);
     ~ThreadPool();  // finishes the queued work, then joins every thread
     ThreadPool(const ThreadPool&) = delete;
