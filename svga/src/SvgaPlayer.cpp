@@ -75,7 +75,7 @@ void SvgaPlayer::InflateSvgaFile(std::unique_ptr<std::istream> stream) {
 
 void SvgaPlayer::GetMovieEntity() {
     if (!InflatedBytes) return;
-    MovieEntity = std::make_shared<Svga::MovieEntity>(ParseMovie(*InflatedBytes));
+    MovieEntity = std::make_shared<Svga::MovieEntity>(ParseMovie(*InflatedBytes, recordLimit));
 }
 
 void SvgaPlayer::DestroyView() {
@@ -97,7 +97,11 @@ void SvgaPlayer::GetSpritesDic() {
     SpriteImages.emplace();
     if (const auto* images = Images()) {
         SpriteImages->reserve(images->size());
-        for (const auto& [key, bytes] : *images) {
+        // In the order the file gives (the map has none of its own), the same on every run.
+        for (const std::string& key : ImageKeysInReadOrder(*InflatedBytes)) {
+            const auto entry = images->find(key);
+            if (entry == images->end()) continue;  // not met: the parse read the same entries
+            const std::string& bytes = entry->second;
             auto texture = Engine::Texture2D::Create(1, 1);
             texture->SetHideFlags(DecodedFlags);
             // A picture that does not decode leaves the 1 by 1 texture (the engine warns).

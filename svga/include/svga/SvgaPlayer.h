@@ -2,8 +2,9 @@
 // The SVGA player: shows one movie as a set of child UI images of its own object.
 //
 // The player sits on a UI object inside a canvas. LoadSvgaFileData inflates and parses a movie,
-// decodes each of its images into a texture and a sprite (hide flags 52: not saved, not
-// unloaded as unused; the player destroys them itself), and builds the view: the player's
+// decodes each of its images, in the order the file gives them, into a texture and a sprite
+// (hide flags 52: not saved, not unloaded as unused; the player destroys them itself), and
+// builds the view: the player's
 // rectangle takes the movie's stage size, and every movie sprite gets a child image, in movie
 // order (later ones drawn over earlier ones), with its own copy of the template material `m`
 // and a transform feeder (ShaderPropertyController). Each child starts with its top-left corner
@@ -65,8 +66,9 @@ public:
     // The template material, copied once for every image; its shader takes "_Matrix32"
     // (the engine's "Svga/Matrix").
     Engine::Ref<Engine::Material> m;
-    // How far a movie may inflate.
+    // How far a movie may inflate, and how many records it may hold (MovieReader.h).
     std::size_t inflateLimit = DefaultInflateLimit;
+    std::size_t recordLimit = DefaultRecordLimit;
 
     // Loads a movie from a seekable stream, which the player takes over and releases (closing
     // a file stream) as soon as inflating ends, whether that succeeded or not. Inflating,
