@@ -91,6 +91,10 @@ TEST_F(SvgaTool, RenderWritesEachDrawnFrameAndASheet) {
     const std::string file = WriteMovie("dot.svga", movie);
     auto out = Run({"svga", "render", file, "-o", dir / "frames", "--frames", "1-3", "--sheet", dir / "sheet.png",
                     "--background", "000000ff"});
+    // The sheet may also go into the frames' folder, which the command makes.
+    auto into = Run({"svga", "render", file, "-o", dir / "more", "--sheet", dir / "more/sheet.png"});
+    EXPECT_EQ(into.status, 0) << into.errors;
+    EXPECT_TRUE(std::filesystem::exists(dir / "more/sheet.png"));
     ASSERT_EQ(out.status, 0) << out.errors;
     EXPECT_FALSE(std::filesystem::exists(dir / "frames/frame_0000.png"));
     for (int f = 1; f <= 3; ++f) {

@@ -241,7 +241,6 @@ void Render(const Options& o) {
     player->m = Engine::Material::Create(Engine::UIShaders::SvgaMatrix(), "SVGA");
 
     const Engine::Color background = Background(o.background);
-    CheckSheetPath(o.sheet);
     auto stream = std::make_unique<std::ifstream>(o.file, std::ios::binary);
     if (!*stream) Fail("render", "cannot open " + o.file);
     try {
@@ -265,6 +264,8 @@ void Render(const Options& o) {
     std::error_code ec;
     std::filesystem::create_directories(o.output, ec);
     if (ec) Fail("render", "cannot make " + o.output + ": " + ec.message());
+    // After the output folder is made: the sheet may go into it.
+    CheckSheetPath(o.sheet);
 
     Engine::SoftwareRenderer renderer;
     Engine::RenderTarget target;
