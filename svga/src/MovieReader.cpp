@@ -168,7 +168,7 @@ std::vector<std::uint8_t> InflateMovie(std::span<const std::uint8_t> file, std::
     const std::span<const std::uint8_t> deflate = file.size() > 2 ? file.subspan(2) : std::span<const std::uint8_t>();
     std::span<const std::uint8_t> rest = deflate;
     Source source{[&rest]() {
-                      // zlib counts input in 32-bit amounts: hand the data over in pieces that fit.
+                      // zlib counts input in 32-bit amounts: hand the data over in amounts that fit.
                       const std::size_t n = std::min<std::size_t>(rest.size(), UINT_MAX);
                       Chunk chunk{rest.data(), n};
                       rest = rest.subspan(n);

@@ -217,9 +217,9 @@ TEST(SvgaReader, InflatingStopsAtTheLimit) {
 TEST(SvgaReader, ParsingStopsAtTheRecordLimit) {
     // Each wire holds exactly `limit` records (message objects a parse makes), and one more.
     constexpr std::size_t limit = 1000;
-    auto repeat = [](const std::string& piece, std::size_t n) {
+    auto repeat = [](const std::string& field, std::size_t n) {
         std::string s;
-        for (std::size_t i = 0; i < n; ++i) s += piece;
+        for (std::size_t i = 0; i < n; ++i) s += field;
         return s;
     };
     struct Case {
