@@ -98,6 +98,23 @@ TEST_F(PlayerTest, AMovieOfMoreRecordsThanTheLimitDoesNotLoad) {
     EXPECT_THROW(Load(movie), Svga::ParseError);
 }
 
+TEST_F(PlayerTest, TheMoviesPicturesTogetherStayWithinTheBudget) {
+    // Three pictures of 10 x 6 in file order a, b, c; room for two and a half.
+    auto movie = CountingMovie(1, {"a", "b", "c"});
+    player->pictureBytesLimit = 10 * 6 * 4 * 5 / 2;
+    Engine::ScopedLogCapture log;
+    Load(movie);
+    const auto& sprites = *player->spriteImages();
+    EXPECT_EQ(sprites.at("a")->texture()->width(), 10);
+    EXPECT_EQ(sprites.at("b")->texture()->width(), 10);
+    // The third does not decode: it stays the 1 by 1 texture, with the engine's warning.
+    EXPECT_EQ(sprites.at("c")->texture()->width(), 1);
+    EXPECT_TRUE(log->AnyContaining(Engine::LogLevel::Warning, "too large"));
+    player->pictureBytesLimit = 10 * 6 * 4 * 3;
+    Load(movie);
+    EXPECT_EQ(player->spriteImages()->at("c")->texture()->width(), 10);
+}
+
 TEST_F(PlayerTest, TwoSpritesOnOneKeyShowTheSameSprite) {
     Load(CountingMovie(2, {"a", "a"}));
     ASSERT_EQ(player->subSprites().size(), 2u);
