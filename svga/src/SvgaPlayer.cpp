@@ -1,5 +1,6 @@
 #include "svga/SvgaPlayer.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -75,7 +76,7 @@ void SvgaPlayer::InflateSvgaFile(std::unique_ptr<std::istream> stream) {
 
 void SvgaPlayer::GetMovieEntity() {
     if (!InflatedBytes) return;
-    MovieEntity = std::make_shared<Svga::MovieEntity>(ParseMovie(*InflatedBytes));
+    MovieEntity = std::make_shared<Svga::MovieEntity>(ParseMovie(*InflatedBytes, recordLimit));
 }
 
 void SvgaPlayer::DestroyView() {
@@ -97,11 +98,21 @@ void SvgaPlayer::GetSpritesDic() {
     SpriteImages.emplace();
     if (const auto* images = Images()) {
         SpriteImages->reserve(images->size());
-        for (const auto& [key, bytes] : *images) {
+        std::uint64_t pictureBytes = 0;
+        // In the order the file gives (the map has none of its own), the same on every run.
+        for (const std::string& key : ImageKeysInReadOrder(*InflatedBytes)) {
+            const auto entry = images->find(key);
+            if (entry == images->end()) continue;  // not met: the parse read the same entries
+            const std::string& bytes = entry->second;
             auto texture = Engine::Texture2D::Create(1, 1);
             texture->SetHideFlags(DecodedFlags);
-            // A picture that does not decode leaves the 1 by 1 texture (the engine warns).
-            (void)texture->LoadImage({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+            // A picture that does not decode, or would pass what is left of the pictures'
+            // budget, leaves the 1 by 1 texture (the engine warns).
+            Engine::ImageLimits limits;
+            const std::uint64_t left = pictureBytesLimit > pictureBytes ? (pictureBytesLimit - pictureBytes) / 4 : 0;
+            limits.maxPixels = std::min(limits.maxPixels, left);
+            if (texture->LoadImage({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, limits))
+                pictureBytes += texture->image().rgba.size();
             auto sprite = Engine::Sprite::Create(
                 texture, Engine::Rect{0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())},
                 Engine::Vector2{0.5f, 0.5f}, 100, 0, Engine::SpriteMeshType::FullRect);

@@ -326,6 +326,44 @@ TEST_F(BundleTest, ReaderRefusesValuesThatBreakTheFormatsRules) {
     EXPECT_THAT(error, HasSubstr("16 values"));
 }
 
+TEST_F(BundleTest, DecodedPicturesTogetherStayWithinTheBudget) {
+    const Bytes jpeg = Engine::EncodeJpeg(Pattern(64, 64));
+    Engine::BundleContents contents;
+    for (const char* name : {"a", "b", "c"})
+        contents.assets.push_back({name, Engine::AssetData::Texture{Engine::EncodePng(Pattern(64, 64)), std::nullopt}});
+    const Bytes three = Engine::WriteBundle(contents);
+    contents.assets.push_back({"cut", Engine::AssetData::Texture{Bytes(jpeg.begin(), jpeg.end() - 40), std::nullopt}});
+    const Bytes withCutJpeg = Engine::WriteBundle(contents);
+    const std::uint64_t picture = 64 * 64 * 4;
+    struct Case {
+        const char* what;
+        const Bytes& bytes;
+        std::uint64_t budget;
+        const char* reason;  // "" when the bundle reads
+    };
+    const Case cases[] = {
+        {"three pictures within a budget of three", three, 3 * picture, ""},
+        {"three pictures past a budget of two and a half", three, 5 * picture / 2, "asset \"c\": PNG"},
+        {"the budget is named", three, 5 * picture / 2, "budget"},
+        {"a cut JPEG", withCutJpeg, 10 * picture, "asset \"cut\": JPEG"},
+    };
+    for (const auto& c : cases) {
+        Engine::BundleReadOptions options;
+        options.maxDecodedPictureBytes = c.budget;
+        std::string error;
+        auto read = Engine::ReadBundle(c.bytes, &error, options);
+        EXPECT_EQ(read.has_value(), *c.reason == 0) << c.what << ": " << error;
+        if (*c.reason) {
+            EXPECT_THAT(error, HasSubstr(c.reason)) << c.what;
+        }
+    }
+    // Without decoding, nothing counts against the budget.
+    Engine::BundleReadOptions listing;
+    listing.decode = false;
+    listing.maxDecodedPictureBytes = 1;
+    EXPECT_TRUE(Engine::ReadBundle(three, nullptr, listing));
+}
+
 TEST_F(BundleTest, WriterRefusesBundlesWithBrokenReferences) {
     struct Case {
         const char* what;

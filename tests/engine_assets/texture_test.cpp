@@ -1,5 +1,7 @@
 // Textures decoded from PNG and JPEG bytes, and what a bad picture does to them.
 
+#include <zlib.h>
+
 #include <cstdlib>
 
 #include "AssetTest.h"
@@ -11,6 +13,51 @@ using Engine::Color32;
 using Engine::Texture2D;
 
 class TextureTest : public AssetTest {};
+
+// The offset of the first JPEG marker `code` (after its 0xFF), or 0.
+size_t JpegMarker(const Engine::Bytes& jpeg, std::uint8_t code) {
+    for (size_t i = 2; i + 1 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == code) return i + 1;
+    return 0;
+}
+
+// The JPEG up to the end of its scan header: every table, no entropy-coded data.
+Engine::Bytes JpegWithoutScanData(Engine::Bytes jpeg) {
+    const size_t sos = JpegMarker(jpeg, 0xDA);
+    const size_t length = static_cast<size_t>(jpeg[sos + 1]) << 8 | jpeg[sos + 2];
+    jpeg.resize(sos + 1 + length);
+    return jpeg;
+}
+
+// The JPEG with the size its frame header declares changed.
+Engine::Bytes JpegDeclaring(Engine::Bytes jpeg, int width, int height) {
+    const size_t sof = JpegMarker(jpeg, 0xC0);
+    jpeg[sof + 4] = static_cast<std::uint8_t>(height >> 8), jpeg[sof + 5] = static_cast<std::uint8_t>(height);
+    jpeg[sof + 6] = static_cast<std::uint8_t>(width >> 8), jpeg[sof + 7] = static_cast<std::uint8_t>(width);
+    return jpeg;
+}
+
+// The PNG with the size its header chunk declares changed (and its checksum made to match).
+Engine::Bytes PngDeclaring(Engine::Bytes png, std::uint32_t width, std::uint32_t height) {
+    auto put = [&png](size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) png[at + static_cast<size_t>(i)] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+    };
+    put(16, width);
+    put(20, height);
+    put(29, static_cast<std::uint32_t>(crc32(0, png.data() + 12, 17)));
+    return png;
+}
+
+// The PNG's signature and header chunk, then an empty data chunk and the end chunk.
+Engine::Bytes PngWithoutData(const Engine::Bytes& png) {
+    Engine::Bytes out;
+    out.reserve(64);
+    out.insert(out.end(), png.begin(), png.begin() + 33);
+    static const std::uint8_t end[] = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E,
+                                       0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    out.insert(out.end(), std::begin(end), std::end(end));
+    return out;
+}
 
 TEST_F(TextureTest, PngDecodesToItsSizeAndExactPixels) {
     const Engine::Image source = Pattern(7, 5);
@@ -89,6 +136,40 @@ TEST_F(TextureTest, DecoderLimitsAreCheckedBeforeThePixels) {
     small.maxPixels = 64 * 64;
     EXPECT_TRUE(Engine::DecodeImage(png, small, &error));
     EXPECT_TRUE(Engine::DecodeImage(jpeg, small, &error));
+}
+
+TEST_F(TextureTest, PicturesWhoseDataIsMissingOrCutShortDoNotDecode) {
+    const Engine::Bytes png = Engine::EncodePng(Pattern(64, 64));
+    const Engine::Bytes jpeg = Engine::EncodeJpeg(Pattern(64, 64));
+    const size_t scan = JpegWithoutScanData(jpeg).size();
+    struct Case {
+        const char* what;
+        Engine::Bytes bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a PNG header claiming 16384x16384 without data", PngDeclaring(PngWithoutData(png), 16384, 16384),
+         "data is missing or too short"},
+        {"a PNG claiming 16384x16384 with the data of 64x64", PngDeclaring(png, 16384, 16384),
+         "data is missing or too short"},
+        {"a PNG without data", PngWithoutData(png), "data is missing or too short"},
+        {"a JPEG header claiming 16384x16384 without scan data", JpegDeclaring(JpegWithoutScanData(jpeg), 16384, 16384),
+         "data is missing or too short"},
+        {"a JPEG claiming 16384x16384 with the data of 64x64", JpegDeclaring(jpeg, 16384, 16384),
+         "data is missing or too short"},
+        {"a JPEG without scan data", JpegWithoutScanData(jpeg), "JPEG: "},
+        {"a JPEG cut in its scan data",
+         Engine::Bytes(jpeg.begin(), jpeg.begin() + static_cast<long>((scan + jpeg.size()) / 2)), "JPEG: "},
+        {"a JPEG without its end marker", Engine::Bytes(jpeg.begin(), jpeg.end() - 2), "JPEG: "},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(Engine::DecodeImage(c.bytes, &error)) << c.what;
+        EXPECT_THAT(error, testing::HasSubstr(c.reason)) << c.what;
+    }
+    // The whole pictures still decode.
+    EXPECT_TRUE(Engine::DecodeImage(png));
+    EXPECT_TRUE(Engine::DecodeImage(jpeg));
 }
 
 }  // namespace

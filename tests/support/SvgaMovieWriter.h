@@ -4,6 +4,8 @@
 // stored as a zlib stream (two header bytes, raw deflate data, the Adler-32 trailer).
 // Plain data: any thread.
 
+#include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/io/zero_copy_stream_impl_lite.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -28,7 +30,19 @@ inline std::string CompressMovieBytes(const std::string& serialized, int level =
     return file;
 }
 
-inline std::string WriteMovieFile(const Svga::MovieEntity& movie) { return CompressMovieBytes(movie.SerializeAsString()); }
+// The movie's message as a movie file, the same bytes on every run (the images' map is written
+// in key order rather than in the order of its hash, which changes from run to run).
+inline std::string WriteMovieFile(const Svga::MovieEntity& movie) {
+    std::string bytes;
+    {
+        google::protobuf::io::StringOutputStream stream(&bytes);
+        google::protobuf::io::CodedOutputStream out(&stream);
+        out.SetSerializationDeterministic(true);
+        if (!movie.SerializeToCodedStream(&out))
+            throw std::runtime_error("WriteMovieFile: the movie does not serialize");
+    }
+    return CompressMovieBytes(bytes);
+}
 
 inline std::vector<std::uint8_t> AsBytes(const std::string& s) { return {s.begin(), s.end()}; }
 

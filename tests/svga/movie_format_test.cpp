@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -211,6 +212,58 @@ TEST(SvgaReader, InflatingStopsAtTheLimit) {
     }
     std::istringstream stream(file);
     EXPECT_THROW((void)InflateMovie(stream, 4096), InflateError);
+}
+
+TEST(SvgaReader, ParsingStopsAtTheRecordLimit) {
+    // Each wire holds exactly `limit` records (message objects a parse makes), and one more.
+    constexpr std::size_t limit = 1000;
+    auto repeat = [](const std::string& field, std::size_t n) {
+        std::string s;
+        for (std::size_t i = 0; i < n; ++i) s += field;
+        return s;
+    };
+    struct Case {
+        const char* name;
+        std::function<std::string(std::size_t)> wire;
+    };
+    const Case cases[] = {
+        {"sprites", [&](std::size_t n) { return repeat(BytesField(4, ""), n); }},
+        {"empty frame records", [&](std::size_t n) { return BytesField(4, repeat(BytesField(2, ""), n - 1)); }},
+        {"shapes", [&](std::size_t n) { return BytesField(4, BytesField(2, repeat(BytesField(5, ""), n - 2))); }},
+        {"image entries", [&](std::size_t n) { return repeat(BytesField(3, BytesField(1, "k")), n); }},
+        {"unknown fields", [&](std::size_t n) { return repeat(VarintField(99, 1), n); }},
+        {"a sprite field of the wrong wire type", [&](std::size_t n) { return repeat(VarintField(4, 1), n); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string atLimit = c.wire(limit), past = c.wire(limit + 1);
+        EXPECT_NO_THROW((void)ParseMovie(AsBytes(atLimit), limit));
+        try {
+            (void)ParseMovie(AsBytes(past), limit);
+            ADD_FAILURE() << "parsed past the limit";
+        } catch (const ParseError& e) {
+            EXPECT_NE(std::string(e.what()).find("SVGA parse failed: the movie holds more than the limit of 1000 records"),
+                      std::string::npos)
+                << e.what();
+        }
+        // The whole read takes the same limit beside the inflate limit.
+        EXPECT_THROW((void)ReadMovie(AsBytes(TestSupport::CompressMovieBytes(past)), DefaultInflateLimit, limit),
+                     ParseError);
+        EXPECT_NO_THROW((void)ReadMovie(AsBytes(TestSupport::CompressMovieBytes(past))));
+    }
+}
+
+TEST(SvgaReader, ImageKeysComeInTheOrderTheFileGives) {
+    auto entry = [](const std::string& key, const std::string& value) {
+        return BytesField(3, BytesField(1, key) + BytesField(2, value));
+    };
+    const std::string wire = VarintField(99, 5) + entry("z", "1") + BytesField(4, BytesField(1, "z")) + entry("a", "2") +
+                             entry("m", "3") + entry("a", "4") + BytesField(3, BytesField(2, "5"));
+    EXPECT_EQ(ImageKeysInReadOrder(AsBytes(wire)), (std::vector<std::string>{"z", "a", "m", ""}));
+    // A key read again keeps its first place and takes the later value, as the parse does.
+    const MovieEntity movie = ParseMovie(AsBytes(wire));
+    EXPECT_EQ(movie.images().at("a"), "4");
+    EXPECT_EQ(movie.images().size(), 4u);
 }
 
 TEST(SvgaReader, StreamIsReadFromByteTwoWhereverItStands) {

@@ -65,6 +65,56 @@ TEST_F(PlayerTest, LoadBuildsOneImagePerSpriteAtItsPixelSizeFromTheTopLeft) {
     EXPECT_FLOAT_EQ(own->color().a, 0.004f);
 }
 
+TEST_F(PlayerTest, ImagesAreDecodedInTheOrderTheFileGives) {
+    // The images written after the rest, in an order of their own (the map has none).
+    const std::vector<std::string> order = {"m", "z", "a", "q", "b"};
+    auto movie = CountingMovie(1, order);
+    movie.clear_images();
+    std::string wire = movie.SerializeAsString();
+    const std::string png = TestSupport::PngBytes(TestSupport::SolidImage(3, 2, {0, 0, 255, 255}));
+    auto field = [](int number, const std::string& bytes) {
+        std::string s(1, static_cast<char>(number << 3 | 2));
+        for (std::size_t n = bytes.size(); ; n >>= 7) {
+            s.push_back(static_cast<char>(n >= 0x80 ? (n & 0x7f) | 0x80 : n));
+            if (n < 0x80) break;
+        }
+        return s + bytes;
+    };
+    for (const auto& key : order) wire += field(3, field(1, key) + field(2, png));
+    player->LoadSvgaFileData(std::make_unique<std::istringstream>(TestSupport::CompressMovieBytes(wire)));
+    ASSERT_EQ(player->spriteImages()->size(), order.size());
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        SCOPED_TRACE(order[i]);
+        EXPECT_LT(player->spriteImages()->at(order[i - 1])->texture()->instanceId(),
+                  player->spriteImages()->at(order[i])->texture()->instanceId());
+    }
+}
+
+TEST_F(PlayerTest, AMovieOfMoreRecordsThanTheLimitDoesNotLoad) {
+    const auto movie = CountingMovie(10, {"a", "b"});  // params, 2 image entries, 2 sprites of 10 records: 25
+    player->recordLimit = 25;
+    EXPECT_NO_THROW(Load(movie));
+    player->recordLimit = 24;
+    EXPECT_THROW(Load(movie), Svga::ParseError);
+}
+
+TEST_F(PlayerTest, TheMoviesPicturesTogetherStayWithinTheBudget) {
+    // Three pictures of 10 x 6 in file order a, b, c; room for two and a half.
+    auto movie = CountingMovie(1, {"a", "b", "c"});
+    player->pictureBytesLimit = 10 * 6 * 4 * 5 / 2;
+    Engine::ScopedLogCapture log;
+    Load(movie);
+    const auto& sprites = *player->spriteImages();
+    EXPECT_EQ(sprites.at("a")->texture()->width(), 10);
+    EXPECT_EQ(sprites.at("b")->texture()->width(), 10);
+    // The third does not decode: it stays the 1 by 1 texture, with the engine's warning.
+    EXPECT_EQ(sprites.at("c")->texture()->width(), 1);
+    EXPECT_TRUE(log->AnyContaining(Engine::LogLevel::Warning, "too large"));
+    player->pictureBytesLimit = 10 * 6 * 4 * 3;
+    Load(movie);
+    EXPECT_EQ(player->spriteImages()->at("c")->texture()->width(), 10);
+}
+
 TEST_F(PlayerTest, TwoSpritesOnOneKeyShowTheSameSprite) {
     Load(CountingMovie(2, {"a", "a"}));
     ASSERT_EQ(player->subSprites().size(), 2u);

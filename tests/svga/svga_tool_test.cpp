@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,10 @@ TEST_F(SvgaTool, RenderWritesEachDrawnFrameAndASheet) {
     const std::string file = WriteMovie("dot.svga", movie);
     auto out = Run({"svga", "render", file, "-o", dir / "frames", "--frames", "1-3", "--sheet", dir / "sheet.png",
                     "--background", "000000ff"});
+    // The sheet may also go into the frames' folder, which the command makes.
+    auto into = Run({"svga", "render", file, "-o", dir / "more", "--sheet", dir / "more/sheet.png"});
+    EXPECT_EQ(into.status, 0) << into.errors;
+    EXPECT_TRUE(std::filesystem::exists(dir / "more/sheet.png"));
     ASSERT_EQ(out.status, 0) << out.errors;
     EXPECT_FALSE(std::filesystem::exists(dir / "frames/frame_0000.png"));
     for (int f = 1; f <= 3; ++f) {
@@ -120,6 +125,13 @@ TEST_F(SvgaTool, RenderRefusesBadInputWithOneLine) {
     Svga::MovieEntity noParams;
     TestSupport::AddSprite(noParams, "x");
     TestSupport::WriteFile(dir / "text.svga", "not a movie");
+    auto hugeStage = good;
+    hugeStage.mutable_params()->set_viewboxwidth(100000);
+    hugeStage.mutable_params()->set_viewboxheight(100000);
+    auto nanStage = good;
+    nanStage.mutable_params()->set_viewboxwidth(std::numeric_limits<float>::quiet_NaN());
+    auto endless = good;
+    endless.mutable_params()->set_frames(2147483647);
     struct Case {
         std::vector<std::string> args;
         std::string words;
@@ -131,6 +143,19 @@ TEST_F(SvgaTool, RenderRefusesBadInputWithOneLine) {
         {{goodFile, "--frames", "1-5"}, "outside the movie's frames 0-1"},
         {{goodFile, "--frames", "two"}, "--frames takes"},
         {{goodFile, "--background", "red"}, "--background takes RRGGBBAA"},
+        {{goodFile, "--frames", "4294967296"}, "--frames 4294967296 lies outside the movie's frames 0-1"},
+        {{goodFile, "--frames", "4294967297-4294967298"}, "lies outside the movie's frames 0-1"},
+        {{goodFile, "--frames", "0-99999999999999999999999"}, "lies outside the movie's frames 0-1"},
+        {{goodFile, "--frames", "1-0"}, "--frames 1-0 is reversed"},
+        {{goodFile, "--frames", "-1"}, "--frames takes"},
+        {{goodFile, "--frames", "1-"}, "--frames takes"},
+        {{goodFile, "--frames", " 1"}, "--frames takes"},
+        {{WriteMovie("wide.svga", hugeStage)}, "the stage of 100000 x 100000 passes the budget"},
+        {{WriteMovie("nan.svga", nanStage)}, "the stage of nan x 10 is not a size"},
+        {{WriteMovie("long.svga", endless)},
+         "2147483647 frames are more than 3000 to render at once: pick a range with --frames"},
+        {{goodFile, "--sheet", dir / "no/such/folder/sheet.png"}, "--sheet"},
+        {{goodFile, "--sheet", dir / "."}, "--sheet"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.words);
@@ -142,7 +167,75 @@ TEST_F(SvgaTool, RenderRefusesBadInputWithOneLine) {
         EXPECT_EQ(std::count(out.errors.begin(), out.errors.end(), '\n'), 1) << out.errors;
         EXPECT_NE(out.errors.find("tarvex svga render: "), std::string::npos) << out.errors;
         EXPECT_NE(out.errors.find(c.words), std::string::npos) << out.errors;
+        // Refused before any frame was drawn.
+        EXPECT_FALSE(std::filesystem::exists(dir / "out/frame_0000.png"));
     }
+}
+
+TEST_F(SvgaTool, TheMissingKeyErrorMasksControlCharacters) {
+    auto movie = TestSupport::MakeMovie(20, 10, 25, 1);
+    TestSupport::AddSprite(movie, "line\nbreak\x1b[2J");
+    auto out = Run({"svga", "render", WriteMovie("keys.svga", movie), "-o", dir / "out"});
+    EXPECT_EQ(out.status, 1);
+    EXPECT_EQ(std::count(out.errors.begin(), out.errors.end(), '\n'), 1) << out.errors;
+    EXPECT_EQ(out.errors.find('\x1b'), std::string::npos) << out.errors;
+    EXPECT_NE(out.errors.find("no image under the key \"line?break?[2J\""), std::string::npos) << out.errors;
+}
+
+TEST_F(SvgaTool, TheSheetAveragesPremultipliedColour) {
+    // A stage wider than the sheet may be: the sheet halves it, each of its pixels the mean of
+    // two by two. One red pixel among three the movie leaves empty stays red, at a quarter of
+    // its alpha (the player's own image adds white at alpha 0.004 everywhere).
+    auto movie = TestSupport::MakeMovie(8194, 2, 25, 1);
+    TestSupport::AddImage(movie, "dot", TestSupport::SolidImage(1, 1, {255, 0, 0, 255}));
+    TestSupport::AddFrame(TestSupport::AddSprite(movie, "dot"), 1, TestSupport::Affine{});
+    auto out =
+        Run({"svga", "render", WriteMovie("wide.svga", movie), "-o", dir / "frames", "--sheet", dir / "sheet.png"});
+    ASSERT_EQ(out.status, 0) << out.errors;
+    auto sheet = Engine::DecodePng(TestSupport::AsBytes(TestSupport::ReadFile(dir / "sheet.png")));
+    ASSERT_TRUE(sheet);
+    ASSERT_EQ(sheet->width, 4097);
+    ASSERT_EQ(sheet->height, 1);
+    const auto* p = sheet->rgba.data();
+    EXPECT_GE(p[0], 250);
+    EXPECT_LE(p[1], 10);
+    EXPECT_LE(p[2], 10);
+    EXPECT_NEAR(p[3], 65, 2);
+}
+
+TEST_F(SvgaTool, ImagesAreListedInTheOrderTheFileGives) {
+    const std::vector<std::string> order = {"m", "z", "a", "q", "b"};
+    auto movie = TestSupport::MakeMovie(20, 10, 25, 1);
+    std::string wire = movie.SerializeAsString();
+    const std::string png = TestSupport::PngBytes(TestSupport::SolidImage(3, 2, {0, 0, 255, 255}));
+    auto field = [](int number, const std::string& bytes) {
+        std::string s(1, static_cast<char>(number << 3 | 2));
+        for (std::size_t n = bytes.size();; n >>= 7) {
+            s.push_back(static_cast<char>(n >= 0x80 ? (n & 0x7f) | 0x80 : n));
+            if (n < 0x80) break;
+        }
+        return s + bytes;
+    };
+    for (const auto& key : order) wire += field(3, field(1, key) + field(2, png));
+    TestSupport::WriteFile(dir / "order.svga", TestSupport::CompressMovieBytes(wire));
+    auto text = Run({"svga", "info", dir / "order.svga"});
+    ASSERT_EQ(text.status, 0) << text.errors;
+    std::vector<std::string> listed;
+    for (const auto& line : text.lines)
+        if (line.find(" bytes, PNG") != std::string::npos) listed.push_back(line.substr(2, line.find(':') - 2));
+    EXPECT_EQ(listed, order);
+    auto json = Run({"svga", "info", dir / "order.svga", "--json"});
+    ASSERT_EQ(json.status, 0) << json.errors;
+    std::vector<std::string> keys;
+    const auto info = nlohmann::json::parse(json.lines.at(0));
+    for (const auto& image : info["images"]) keys.push_back(image["key"]);
+    EXPECT_EQ(keys, order);
+}
+
+TEST_F(SvgaTool, TheSampleMovieIsTheSameOnEveryRun) {
+    ASSERT_EQ(Run({"svga", "sample", dir / "one.svga"}).status, 0);
+    ASSERT_EQ(Run({"svga", "sample", dir / "two.svga"}).status, 0);
+    EXPECT_EQ(TestSupport::ReadFile(dir / "one.svga"), TestSupport::ReadFile(dir / "two.svga"));
 }
 
 TEST_F(SvgaTool, TheSampleMovieRenders) {

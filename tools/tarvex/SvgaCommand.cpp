@@ -3,7 +3,11 @@
 #include <google/protobuf/stubs/logging.h>
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -11,10 +15,16 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "ContactSheet.h"
+#include "StopSignal.h"
 #include "SvgaMovieWriter.h"
+#include "ToolOutput.h"
 #include "engine/Engine.h"
 #include "engine/assets/Codecs.h"
 #include "engine/render/PngFile.h"
@@ -24,8 +34,6 @@
 #include "engine/ui/UIShaders.h"
 #include "svga/MovieReader.h"
 #include "svga/SvgaPlayer.h"
-#include "StopSignal.h"
-#include "ToolOutput.h"
 
 namespace Tarvex::Tool {
 
@@ -47,6 +55,7 @@ struct Options {
     std::string file;
     bool json = false;
     std::string output, frames, sheet, background;
+    SvgaRenderLimits limits;
 };
 
 const char* FormatName(Engine::ImageFormat format) {
@@ -59,10 +68,13 @@ const char* FormatName(Engine::ImageFormat format) {
 
 void Info(const Options& o) {
     Svga::MovieEntity movie;
+    std::vector<std::string> imageKeys;
     try {
-        movie = Svga::ReadMovie(ReadWholeFile("info", o.file));
+        const std::vector<std::uint8_t> inflated = Svga::InflateMovie(ReadWholeFile("info", o.file));
+        movie = Svga::ParseMovie(inflated);
+        imageKeys = Svga::ImageKeysInReadOrder(inflated);
     } catch (const Svga::SvgaError& e) {
-        Fail("info", o.file + ": " + e.what());
+        Fail("info", Printable(o.file + ": " + e.what()));
     }
 
     nlohmann::ordered_json info;
@@ -78,9 +90,13 @@ void Info(const Options& o) {
     } else {
         info["params"] = nullptr;
     }
-    // Images in the order they were read; each decoded to tell its size.
+    // Images in the order the file gives them (the same on every run); each decoded to tell
+    // its size.
     info["images"] = nlohmann::ordered_json::array();
-    for (const auto& [key, bytes] : movie.images()) {
+    for (const std::string& key : imageKeys) {
+        const auto found = movie.images().find(key);
+        if (found == movie.images().end()) continue;  // not met: the parse read the same entries
+        const std::string& bytes = found->second;
         std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
         nlohmann::ordered_json image{{"key", key}, {"bytes", bytes.size()}, {"format", FormatName(Engine::DetectImageFormat(data))}};
         std::string why;
@@ -141,20 +157,63 @@ void Info(const Options& o) {
     }
 }
 
+// A frame number: digits only, from 0; one past any int reads as INT_MAX (outside every movie).
+bool FrameNumber(std::string_view text, int& value) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    long long v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec == std::errc::result_out_of_range || v > INT_MAX)
+        v = INT_MAX;
+    else if (ec != std::errc() || end != text.data() + text.size())
+        return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
 // "A-B" or "A" (frame indices from 0), within a movie of `total` frames.
 std::pair<int, int> FrameRange(const std::string& text, int total) {
     if (text.empty()) return {0, total - 1};
+    const std::string_view all = text;
+    const std::size_t dash = all.find('-');
     int first = 0, last = 0;
-    char dash = 0, extra = 0;
-    const int n = std::sscanf(text.c_str(), "%d%c%d%c", &first, &dash, &last, &extra);
-    if (n == 1) {
-        last = first;
-    } else if (n != 3 || dash != '-') {
-        Fail("render", "--frames takes A-B or A (frame numbers from 0), not \"" + Printable(text) + "\"");
-    }
-    if (first < 0 || last < first || last >= total)
+    const bool read = dash == std::string_view::npos
+                          ? FrameNumber(all, first) && FrameNumber(all, last)
+                          : FrameNumber(all.substr(0, dash), first) && FrameNumber(all.substr(dash + 1), last);
+    if (!read) Fail("render", "--frames takes A-B or A (frame numbers from 0), not \"" + Printable(text) + "\"");
+    if (last < first)
+        Fail("render", "--frames " + Printable(text) + " is reversed: A-B goes from the lower frame to the higher");
+    if (last >= total)
         Fail("render", "--frames " + Printable(text) + " lies outside the movie's frames 0-" + std::to_string(total - 1));
     return {first, last};
+}
+
+// The sheet's file can be written: checked before anything is rendered.
+void CheckSheetPath(const std::string& sheet) {
+    if (sheet.empty()) return;
+    const std::filesystem::path path(sheet);
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        Fail("render", "--sheet " + Printable(sheet) + " is a folder, not a file to write");
+    const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
+    if (!std::filesystem::is_directory(folder, ec))
+        Fail("render", "--sheet " + Printable(sheet) + ": there is no folder " + Printable(folder.string()));
+    if (::access(folder.c_str(), W_OK) != 0)
+        Fail("render", "--sheet " + Printable(sheet) + ": cannot write into " + Printable(folder.string()));
+}
+
+// The stage's size in pixels, refused when it is no size or past the budget.
+std::pair<int, int> StageSize(const std::string& file, const Svga::MovieParams& params,
+                              const SvgaRenderLimits& limits) {
+    const float w = params.viewboxwidth(), h = params.viewboxheight();
+    const double width = std::round(static_cast<double>(w)), height = std::round(static_cast<double>(h));
+    std::ostringstream stage;
+    stage << "the stage of " << w << " x " << h;
+    if (!std::isfinite(width) || !std::isfinite(height) || width < 1 || height < 1)
+        Fail("render", Printable(file) + ": " + stage.str() + " is not a size to render");
+    if (width * height > static_cast<double>(limits.maxStagePixels))
+        Fail("render", Printable(file) + ": " + stage.str() + " passes the budget of " +
+                           std::to_string(limits.maxStagePixels) + " pixels (--max-stage-pixels)");
+    return {static_cast<int>(width), static_cast<int>(height)};
 }
 
 // RRGGBBAA in hexadecimal.
@@ -166,35 +225,6 @@ Engine::Color Background(const std::string& text) {
         Fail("render", "--background takes RRGGBBAA in hexadecimal, not \"" + Printable(text) + "\"");
     auto channel = [value](int shift) { return static_cast<float>((value >> shift) & 0xff) / 255.0f; };
     return {channel(24), channel(16), channel(8), channel(0)};
-}
-
-// The frames side by side, row after row, in a grid as square as it gets; scaled down by a
-// whole factor (each output pixel the mean of a square of them) when it would pass 8192 px.
-Engine::Image ContactSheet(const std::vector<Engine::Image>& frames) {
-    const int count = static_cast<int>(frames.size());
-    const int w = frames.front().width, h = frames.front().height;
-    const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count))));
-    const int rows = (count + columns - 1) / columns;
-    const int side = std::max(columns * w, rows * h);
-    const int scale = std::max(1, (side + 8191) / 8192);
-    const int cw = std::max(1, w / scale), ch = std::max(1, h / scale);
-    Engine::Image sheet{columns * cw, rows * ch, {}};
-    sheet.rgba.assign(static_cast<size_t>(sheet.width) * static_cast<size_t>(sheet.height) * 4, 0);
-    for (int i = 0; i < count; ++i) {
-        const auto& frame = frames[static_cast<size_t>(i)];
-        const int ox = (i % columns) * cw, oy = (i / columns) * ch;
-        for (int y = 0; y < ch; ++y)
-            for (int x = 0; x < cw; ++x) {
-                unsigned sum[4] = {0, 0, 0, 0}, n = 0;
-                for (int sy = y * scale; sy < std::min(h, (y + 1) * scale); ++sy)
-                    for (int sx = x * scale; sx < std::min(w, (x + 1) * scale); ++sx, ++n)
-                        for (int k = 0; k < 4; ++k)
-                            sum[k] += frame.rgba[(static_cast<size_t>(sy) * static_cast<size_t>(w) + static_cast<size_t>(sx)) * 4 + static_cast<size_t>(k)];
-                auto* out = &sheet.rgba[(static_cast<size_t>(oy + y) * static_cast<size_t>(sheet.width) + static_cast<size_t>(ox + x)) * 4];
-                for (int k = 0; k < 4; ++k) out[k] = static_cast<std::uint8_t>(n ? sum[k] / n : 0);
-            }
-    }
-    return sheet;
 }
 
 void WritePicture(const Engine::Image& image, const std::filesystem::path& path) {
@@ -212,28 +242,38 @@ void Render(const Options& o) {
     auto player = playerObject->AddComponent<Svga::SvgaPlayer>();
     player->m = Engine::Material::Create(Engine::UIShaders::SvgaMatrix(), "SVGA");
 
+    const Engine::Color background = Background(o.background);
     auto stream = std::make_unique<std::ifstream>(o.file, std::ios::binary);
     if (!*stream) Fail("render", "cannot open " + o.file);
     try {
         player->LoadSvgaFileData(std::move(stream));
     } catch (const std::exception& e) {
-        Fail("render", o.file + ": " + e.what());
+        // The message may quote the movie's own text (an image key): no control characters.
+        Fail("render", Printable(o.file + ": " + e.what()));
     }
     const int total = player->totalFrame();
     if (total <= 0) Fail("render", o.file + ": the movie has no frames to render");
-    const auto [first, last] = FrameRange(o.frames, total);
-    const Engine::Color background = Background(o.background);
-    // The canvas takes the stage's size; the player, centred on it, covers it exactly.
     const auto& params = player->movie()->params();
+    const auto [width, height] = StageSize(o.file, params, o.limits);
+    if (o.frames.empty() && total > o.limits.maxFramesWithoutRange)
+        Fail("render", Printable(o.file) + ": " + std::to_string(total) + " frames are more than " +
+                           std::to_string(o.limits.maxFramesWithoutRange) +
+                           " to render at once: pick a range with --frames A-B (or raise --max-frames)");
+    const auto [first, last] = FrameRange(o.frames, total);
+    // The canvas takes the stage's size; the player, centred on it, covers it exactly.
     static_cast<Engine::RectTransform*>(canvasObject->transform())->SetSize({params.viewboxwidth(), params.viewboxheight()});
 
     std::error_code ec;
     std::filesystem::create_directories(o.output, ec);
     if (ec) Fail("render", "cannot make " + o.output + ": " + ec.message());
+    // After the output folder is made: the sheet may go into it.
+    CheckSheetPath(o.sheet);
 
     Engine::SoftwareRenderer renderer;
+    Engine::RenderTarget target;
+    std::optional<ContactSheet> sheet;
+    if (!o.sheet.empty()) sheet.emplace(last - first + 1, width, height);
     int written = 0;
-    std::vector<Engine::Image> sheetFrames;
     bool ended = false;
     ProgressBar bar;  // on a terminal: frame n of N
     player->Play(1, [&ended] { ended = true; });
@@ -242,21 +282,20 @@ void Render(const Options& o) {
         if (frame > 0) Engine::StepFrame(0.04);
         if (ended || player->currentFrame() != frame + 1) break;  // this step drew nothing
         if (frame < first) continue;
-        Engine::Image picture = renderer.Render(*canvas, background);
+        renderer.Render(*canvas, target, background);
         char name[32];
         std::snprintf(name, sizeof name, "frame_%04d.png", frame);
-        WritePicture(picture, std::filesystem::path(o.output) / name);
+        WritePicture(target.ToImage(), std::filesystem::path(o.output) / name);
         ++written;
         bar.Show(static_cast<double>(written) / (last - first + 1),
                  "frame " + std::to_string(written) + " of " + std::to_string(last - first + 1));
-        if (!o.sheet.empty()) sheetFrames.push_back(std::move(picture));
+        if (sheet) sheet->Add(frame - first, target);
     }
     bar.Done();
-    std::cout << "wrote " << written << " frames (" << first << "-" << last << ") of "
-              << static_cast<int>(std::lround(params.viewboxwidth())) << " x "
-              << static_cast<int>(std::lround(params.viewboxheight())) << " to " << o.output << "\n";
-    if (!sheetFrames.empty() && sheetFrames.front().width > 0 && sheetFrames.front().height > 0) {
-        WritePicture(ContactSheet(sheetFrames), o.sheet);
+    std::cout << "wrote " << written << " frames (" << first << "-" << last << ") of " << width << " x " << height
+              << " to " << o.output << "\n";
+    if (sheet && written > 0) {
+        WritePicture(sheet->ToImage(), o.sheet);
         std::cout << "contact sheet: " << o.sheet << "\n";
     }
 }
@@ -317,6 +356,10 @@ void AddSvgaCommand(CLI::App& app) {
     render->add_option("--frames", options->frames, "Only frames A to B (numbered from 0), or only frame A");
     render->add_option("--sheet", options->sheet, "Also write the frames side by side into this PNG file");
     render->add_option("--background", options->background, "The colour behind the movie, RRGGBBAA (default 00000000)");
+    render->add_option("--max-stage-pixels", options->limits.maxStagePixels,
+                       "Refuse stages of more pixels than this (default 16777216)");
+    render->add_option("--max-frames", options->limits.maxFramesWithoutRange,
+                       "Without --frames, refuse movies of more frames than this (default 3000)");
     render->callback([options, quiet] {
         quiet();
         CatchStopSignals();

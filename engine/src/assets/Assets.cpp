@@ -43,8 +43,12 @@ void Texture2D::SetPixel(int x, int y, Color32 c) {
 }
 
 bool Texture2D::LoadImage(std::span<const std::uint8_t> bytes, std::string* error) {
+    return LoadImage(bytes, ImageLimits{}, error);
+}
+
+bool Texture2D::LoadImage(std::span<const std::uint8_t> bytes, const ImageLimits& limits, std::string* error) {
     std::string reason;
-    auto decoded = DecodeImage(bytes, &reason);
+    auto decoded = DecodeImage(bytes, limits, &reason);
     if (!decoded) {
         Log::Warning("Texture2D.LoadImage: " + reason, this);
         if (error) *error = reason;

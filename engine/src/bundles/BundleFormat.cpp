@@ -86,11 +86,21 @@ std::uint32_t Le32(const std::uint8_t* p) {
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-void DecodeAsset(BundleAsset& asset, const BundleReadOptions& options) {
+// `pictureBytes` counts the decoded pictures' bytes so far, against the options' budget.
+void DecodeAsset(BundleAsset& asset, const BundleReadOptions& options, std::uint64_t& pictureBytes) {
     std::string why;
     if (auto* t = std::get_if<AssetData::Texture>(&asset.data)) {
-        t->decoded = DecodeImage(t->encoded, options.imageLimits, &why);
+        ImageLimits limits = options.imageLimits;
+        const std::uint64_t left =
+            options.maxDecodedPictureBytes > pictureBytes ? (options.maxDecodedPictureBytes - pictureBytes) / 4 : 0;
+        const bool budgetBinds = left < limits.maxPixels;
+        if (budgetBinds) limits.maxPixels = left;
+        t->decoded = DecodeImage(t->encoded, limits, &why);
+        if (!t->decoded && budgetBinds)
+            why += " (the bundle's decoded pictures may take " + std::to_string(options.maxDecodedPictureBytes) +
+                   " bytes in all, the budget)";
         if (!t->decoded) FailAsset(asset.name, why);
+        pictureBytes += t->decoded->rgba.size();
     } else if (auto* s = std::get_if<AssetData::Sound>(&asset.data)) {
         s->decoded = DecodeWav(s->wav, &why);
         if (!s->decoded) FailAsset(asset.name, why);
@@ -117,11 +127,12 @@ std::optional<BundleContents> ReadBundle(std::span<const std::uint8_t> bytes, st
         BundleContents contents;
         contents.mainAsset = bundle.main_asset();
         contents.assets.reserve(static_cast<size_t>(bundle.asset_size()));
+        std::uint64_t pictureBytes = 0;
         for (auto& a : *bundle.mutable_asset()) {
             BundleAsset asset = FromMessage(a);
             asset.size = a.ByteSizeLong();
             a.Clear();
-            if (options.decode) DecodeAsset(asset, options);
+            if (options.decode) DecodeAsset(asset, options, pictureBytes);
             contents.assets.push_back(std::move(asset));
         }
         return contents;

@@ -35,8 +35,9 @@ inline Color32 Unpremultiply(std::uint32_t pixel) {
             static_cast<std::uint8_t>(a)};
 }
 
+// Clamped to 0..1 first; NaN counts as 0.
 inline std::uint8_t ToByte(float v) {
-    const float c = v < 0 ? 0 : (v > 1 ? 1 : v);
+    const float c = v > 0 ? (v < 1 ? v : 1) : 0;
     return static_cast<std::uint8_t>(c * 255.0f + 0.5f);
 }
 

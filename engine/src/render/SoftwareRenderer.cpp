@@ -80,6 +80,10 @@ struct Box {
     bool Empty() const { return x1 <= x0 || y1 <= y0; }
 };
 
+// A coordinate as a whole pixel, clamped first to just outside a picture of that extent: a
+// movie's values can lie far past any int.
+int PixelOf(double v, int extent) { return static_cast<int>(std::clamp(v, -1.0, static_cast<double>(extent) + 1)); }
+
 // The pixels a quad covers: for an aligned quad those whose centres lie inside it, for another
 // its bounding box; clipped to the picture.
 Box Cover(const Quad& q, int width, int height) {
@@ -91,11 +95,11 @@ Box Cover(const Quad& q, int width, int height) {
     }
     Box b;
     if (q.Aligned()) {
-        b = {static_cast<int>(std::ceil(minX - 0.5)), static_cast<int>(std::ceil(minY - 0.5)),
-             static_cast<int>(std::ceil(maxX - 0.5)), static_cast<int>(std::ceil(maxY - 0.5))};
+        b = {PixelOf(std::ceil(minX - 0.5), width), PixelOf(std::ceil(minY - 0.5), height),
+             PixelOf(std::ceil(maxX - 0.5), width), PixelOf(std::ceil(maxY - 0.5), height)};
     } else {
-        b = {static_cast<int>(std::floor(minX)), static_cast<int>(std::floor(minY)), static_cast<int>(std::ceil(maxX)),
-             static_cast<int>(std::ceil(maxY))};
+        b = {PixelOf(std::floor(minX), width), PixelOf(std::floor(minY), height), PixelOf(std::ceil(maxX), width),
+             PixelOf(std::ceil(maxY), height)};
     }
     b.x0 = std::clamp(b.x0, 0, width), b.x1 = std::clamp(b.x1, 0, width);
     b.y0 = std::clamp(b.y0, 0, height), b.y1 = std::clamp(b.y1, 0, height);
@@ -105,6 +109,38 @@ Box Cover(const Quad& q, int width, int height) {
 bool Integral(double v) { return std::abs(v - std::round(v)) < 1e-6; }
 
 pixman_fixed_t Fixed(double v) { return pixman_double_to_fixed(v); }
+
+// Whether pixman's 16.16 fixed point holds the value.
+bool FitsFixed(double v) { return std::abs(v) < 32767.0; }
+
+// The quad as a convex polygon clipped to the picture and a pixel around it, so that its
+// corners fit pixman's fixed point whatever the quad's size; none when nothing is left.
+std::vector<Point> ClippedPolygon(const Quad& q, int width, int height) {
+    std::vector<Point> polygon = {q.Corner(0), q.Corner(1), q.Corner(2), q.Corner(3)};
+    const double lo = -1, hiX = width + 1.0, hiY = height + 1.0;
+    // Each edge of the clip box in turn: keep the part of the polygon on its inner side.
+    auto clip = [&polygon](auto inside, auto cross) {
+        std::vector<Point> out;
+        for (size_t i = 0; i < polygon.size(); ++i) {
+            const Point a = polygon[i], b = polygon[(i + 1) % polygon.size()];
+            if (inside(a)) out.push_back(a);
+            if (inside(a) != inside(b)) out.push_back(cross(a, b));
+        }
+        polygon = std::move(out);
+    };
+    auto atX = [](double x) {
+        return [x](Point a, Point b) { return Point{x, a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x)}; };
+    };
+    auto atY = [](double y) {
+        return [y](Point a, Point b) { return Point{a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y), y}; };
+    };
+    clip([lo](Point p) { return p.x >= lo; }, atX(lo));
+    clip([hiX](Point p) { return p.x <= hiX; }, atX(hiX));
+    clip([lo](Point p) { return p.y >= lo; }, atY(lo));
+    clip([hiY](Point p) { return p.y <= hiY; }, atY(hiY));
+    if (polygon.size() < 3) polygon.clear();
+    return polygon;
+}
 
 const int kColorId = PropertyToID("_Color");
 const int kStencilId = PropertyToID("_Stencil");
@@ -178,10 +214,13 @@ bool SoftwareRenderer::Impl::QuadOf(const UI::Graphic& g, const Material& m, Qua
         p[i] = {static_cast<double>(c.x) - canvasRect.x,
                 static_cast<double>(canvasRect.y) + canvasRect.height - static_cast<double>(c.y)};
     }
+    // A movie's NaN or infinity leaves no quad to draw.
+    for (int i : {0, 1, 3})
+        if (!std::isfinite(p[i].x) || !std::isfinite(p[i].y)) return false;
     quad.origin = p[0];
     quad.u = {p[3].x - p[0].x, p[3].y - p[0].y};
     quad.v = {p[1].x - p[0].x, p[1].y - p[0].y};
-    return true;
+    return std::isfinite(quad.u.x + quad.u.y + quad.v.x + quad.v.y);
 }
 
 void SoftwareRenderer::Impl::Draw(const UI::Graphic& g) {
@@ -218,10 +257,13 @@ void SoftwareRenderer::Impl::DrawQuad(const Quad& quad, const UI::Graphic& g, co
             return;
         }
         auto fixed = [](Point p) { return pixman_point_fixed_t{Fixed(p.x), Fixed(p.y)}; };
-        const pixman_triangle_t triangles[2] = {
-            {fixed(quad.Corner(0)), fixed(quad.Corner(1)), fixed(quad.Corner(2))},
-            {fixed(quad.Corner(0)), fixed(quad.Corner(2)), fixed(quad.Corner(3))}};
-        pixman_composite_triangles(PIXMAN_OP_OVER, solid.get(), dest, PIXMAN_a8, 0, 0, 0, 0, 2, triangles);
+        const std::vector<Point> polygon = ClippedPolygon(quad, target->width(), target->height());
+        std::vector<pixman_triangle_t> triangles;
+        for (size_t i = 2; i < polygon.size(); ++i)
+            triangles.push_back({fixed(polygon[0]), fixed(polygon[i - 1]), fixed(polygon[i])});
+        if (!triangles.empty())
+            pixman_composite_triangles(PIXMAN_OP_OVER, solid.get(), dest, PIXMAN_a8, 0, 0, 0, 0,
+                                       static_cast<int>(triangles.size()), triangles.data());
         return;
     }
 
@@ -248,18 +290,24 @@ void SoftwareRenderer::Impl::DrawQuad(const Quad& quad, const UI::Graphic& g, co
     if (std::abs(det) < 1e-12) return;
     const Affine toUnit{quad.v.y / det, -quad.v.x / det, 0, -quad.u.y / det, quad.u.x / det, 0};
     Affine map{toUnit.a * sw, toUnit.b * sw, 0, -toUnit.d * sh, -toUnit.e * sh, 0};
-    map.c = -(map.a * quad.origin.x + map.b * quad.origin.y);
-    map.f = sh - (map.d * quad.origin.x + map.e * quad.origin.y);
+    // Taken from the box's corner rather than the picture's, so that the offsets stay near the
+    // sprite's texels however far the quad reaches.
+    map.c = -(map.a * (quad.origin.x - box.x0) + map.b * (quad.origin.y - box.y0));
+    map.f = sh - (map.d * (quad.origin.x - box.x0) + map.e * (quad.origin.y - box.y0));
+    // A quad so small that a pixel spans tens of thousands of its texels shows nothing of them.
+    if (!FitsFixed(map.a) || !FitsFixed(map.b) || !FitsFixed(map.c) || !FitsFixed(map.d) || !FitsFixed(map.e) ||
+        !FitsFixed(map.f))
+        return;
 
-    int srcX = box.x0, srcY = box.y0;
+    int srcX = 0, srcY = 0;
     constexpr double eps = 1e-9;
     if (std::abs(map.a - 1) < eps && std::abs(map.b) < eps && std::abs(map.d) < eps && std::abs(map.e - 1) < eps &&
         Integral(map.c) && Integral(map.f)) {
         // A whole-pixel move: straight copies, no filtering.
         pixman_image_set_transform(source, nullptr);
         pixman_image_set_filter(source, PIXMAN_FILTER_NEAREST, nullptr, 0);
-        srcX += static_cast<int>(std::lround(map.c));
-        srcY += static_cast<int>(std::lround(map.f));
+        srcX = static_cast<int>(std::lround(map.c));
+        srcY = static_cast<int>(std::lround(map.f));
     } else {
         pixman_transform_t t;
         pixman_transform_init_identity(&t);
@@ -322,7 +370,9 @@ void SoftwareRenderer::Render(const Canvas& canvas, RenderTarget& target, Color 
     UI::RebuildMarkedGraphics();
     const RectTransform* rt = canvas.rectTransform();
     const Rect rect = rt ? rt->rect() : Rect{};
-    target.Resize(static_cast<int>(std::lround(rect.width)), static_cast<int>(std::lround(rect.height)));
+    // A size that is not a number, or past any picture, makes no picture of gigapixels.
+    auto side = [](float v) { return std::isfinite(v) ? static_cast<int>(std::lround(std::clamp(v, 0.0f, 1e6f))) : 0; };
+    target.Resize(side(rect.width), side(rect.height));
     target.Clear(background);
     if (target.width() == 0 || target.height() == 0) return;
     PixmanImage dest = Wrap(target.pixels().data(), target.width(), target.height(), target.width());

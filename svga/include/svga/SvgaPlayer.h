@@ -2,7 +2,8 @@
 // The SVGA player: shows one movie as a set of child UI images of its own object.
 //
 // The player sits on a UI object inside a canvas. LoadSvgaFileData inflates and parses a movie,
-// decodes each of its images into a texture and a sprite (hide flags 52: not saved, not
+// decodes each of its images, in the order the file gives them and within a budget for all of
+// them (pictureBytesLimit), into a texture and a sprite (hide flags 52: not saved, not
 // unloaded as unused; the player destroys them itself), and builds the view: the player's
 // rectangle takes the movie's stage size, and every movie sprite gets a child image, in movie
 // order (later ones drawn over earlier ones), with its own copy of the template material `m`
@@ -60,13 +61,21 @@ class Image;
 
 namespace Svga {
 
+inline constexpr std::uint64_t DefaultPictureBytesLimit = std::uint64_t{256} << 20;
+
 class SvgaPlayer : public Engine::Behaviour {
 public:
     // The template material, copied once for every image; its shader takes "_Matrix32"
     // (the engine's "Svga/Matrix").
     Engine::Ref<Engine::Material> m;
-    // How far a movie may inflate.
+    // How far a movie may inflate, and how many records it may hold (MovieReader.h).
     std::size_t inflateLimit = DefaultInflateLimit;
+    std::size_t recordLimit = DefaultRecordLimit;
+    // How much the movie's decoded pictures may take together (RGBA8 bytes), beside each
+    // picture's own limits: a picture that would pass what is left of it does not decode. A
+    // few small headers, each within the decoders' 16384 px a side, would otherwise claim
+    // gigabytes. 256 MiB: sixteen pictures of 2048 x 2048.
+    std::uint64_t pictureBytesLimit = DefaultPictureBytesLimit;
 
     // Loads a movie from a seekable stream, which the player takes over and releases (closing
     // a file stream) as soon as inflating ends, whether that succeeded or not. Inflating,

@@ -67,6 +67,8 @@ public:
     // the texture stays as it was, a warning is logged and false comes back (with the reason
     // in *error when given).
     bool LoadImage(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
+    // The same within the caller's limits (Codecs.h) instead of the decoders' own.
+    bool LoadImage(std::span<const std::uint8_t> bytes, const ImageLimits& limits, std::string* error = nullptr);
 
     Texture2D(int width, int height, std::string name);
 

@@ -30,7 +30,10 @@ struct ImageLimits {
 };
 
 // Each gives nothing for bytes that do not decode, or that announce a picture beyond the limits,
-// with the reason in *error when given.
+// with the reason in *error when given. A picture whose data is missing, cut short or damaged
+// does not decode either: the data is checked against the size the header declares before
+// the pixels are allocated (a PNG's compressed rows, a Huffman-coded JPEG's first scan), and
+// libjpeg's warnings of damaged or missing data end the decode instead of a grey remainder.
 std::optional<Image> DecodePng(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
 std::optional<Image> DecodeJpeg(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
 std::optional<Image> DecodeImage(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
@@ -38,7 +41,8 @@ std::optional<Image> DecodePng(std::span<const std::uint8_t> bytes, const ImageL
 std::optional<Image> DecodeJpeg(std::span<const std::uint8_t> bytes, const ImageLimits& limits, std::string* error = nullptr);
 std::optional<Image> DecodeImage(std::span<const std::uint8_t> bytes, const ImageLimits& limits, std::string* error = nullptr);
 
-// PNG bytes of an image (for rendered output and test fixtures); empty on failure.
+// PNG bytes of an image (for rendered output and test fixtures), compressed in one pass; empty
+// on failure.
 std::vector<std::uint8_t> EncodePng(const Image& image);
 // JPEG bytes of an image at the given quality (1 to 100); empty on failure.
 std::vector<std::uint8_t> EncodeJpeg(const Image& image, int quality = 90);

@@ -174,7 +174,11 @@ inline constexpr std::uint32_t BundleFormatVersion = 1;
 
 struct BundleReadOptions {
     bool decode = true;               // decode textures and sounds (else `decoded` stays empty)
-    ImageLimits imageLimits;          // for the textures' pictures
+    ImageLimits imageLimits;          // for the textures' pictures, one by one
+    // The textures' decoded pictures together (RGBA8 bytes) may not take more: a few hostile
+    // headers that each pass imageLimits would otherwise add up to gigabytes. A picture that
+    // would pass what is left of it does not decode, so the bundle does not read.
+    std::uint64_t maxDecodedPictureBytes = std::uint64_t{512} << 20;
     std::size_t maxMessageBytes = std::size_t{1} << 30;  // the inflated message may not be larger
 };
 

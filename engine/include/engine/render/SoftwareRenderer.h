@@ -20,6 +20,11 @@
 // inside it, as a GPU does (crisp edges, a pixel-aligned quad lands on exactly its pixels); a
 // rotated or sheared quad fades out over its edge pixels (antialiased).
 //
+// Values from outside (a movie's transforms and alpha) never reach an integer or pixman's fixed
+// point unchecked: a quad with a corner that is not a finite number is not drawn, nor is one so
+// small that one pixel spans 32767 of its texels; a huge one is clipped to the picture first
+// and shows the texels that fall on it; an alpha that is not a number counts as 0.
+//
 // Masks: a material whose "_Stencil" is n > 0 is drawn only inside the n-th enabled mask above
 // the graphic; a mask clips to the pixels of its graphic's quad (its bounding box when the mask
 // graphic itself is rotated or sheared; the sprite's alpha does not clip), inside the masks
