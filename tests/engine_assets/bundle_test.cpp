@@ -285,6 +285,53 @@ TEST_F(BundleTest, NonBundlesTruncatedAndForeignVersionsGiveNoBundle) {
     EXPECT_THAT(error, HasSubstr("cannot open"));
 }
 
+TEST_F(BundleTest, ReaderRefusesBundlesPastItsLimitsBeforeMakingTheirAssets) {
+    // Four text assets of 1,000 bytes each and a main asset.
+    Engine::BundleContents contents;
+    contents.mainAsset = "t3";
+    for (int i = 0; i < 4; ++i)
+        contents.assets.push_back({"t" + std::to_string(i), Engine::AssetData::Text{Bytes(1000, 'x')}});
+    const Bytes bytes = Engine::WriteBundle(contents);
+    struct Case {
+        const char* what;
+        std::size_t maxAssets, maxParsedBytes, maxMessageBytes;
+        const char* reason;  // nullptr: it reads
+    };
+    const std::size_t ample = std::size_t{1} << 20;
+    const Case cases[] = {
+        {"within every limit", 4, ample, ample, nullptr},
+        {"one asset too many", 3, ample, ample, "more than 3 assets"},
+        {"parsed assets too large", 4, 2500, ample, "more than 2500 bytes"},
+        {"the message too large", 4, ample, 3000, "more than the limit of 3000 bytes"},
+    };
+    for (const auto& c : cases) {
+        Engine::BundleReadOptions options;
+        options.maxAssets = c.maxAssets;
+        options.maxParsedBytes = c.maxParsedBytes;
+        options.maxMessageBytes = c.maxMessageBytes;
+        std::string error;
+        auto read = Engine::ReadBundle(bytes, &error, options);
+        if (!c.reason) {
+            ASSERT_TRUE(read) << c.what << ": " << error;
+            EXPECT_EQ(read->mainAsset, "t3");
+            ASSERT_EQ(read->assets.size(), 4u);
+            EXPECT_EQ(read->assets[2].name, "t2");
+            continue;
+        }
+        EXPECT_FALSE(read) << c.what;
+        EXPECT_THAT(error, HasSubstr(c.reason)) << c.what;
+    }
+    // Many tiny assets, a few bytes each in the stream: refused by the default count.
+    Engine::BundleContents tiny;
+    for (std::size_t i = 0; i <= Engine::BundleReadOptions::DefaultMaxAssets; ++i)
+        tiny.assets.push_back({"a" + std::to_string(i), Engine::AssetData::Text{}});
+    std::string error;
+    EXPECT_FALSE(Engine::ReadBundle(Engine::WriteBundle(tiny), &error));
+    EXPECT_THAT(error, HasSubstr("more than " + std::to_string(Engine::BundleReadOptions::DefaultMaxAssets) + " assets"));
+    tiny.assets.pop_back();
+    EXPECT_TRUE(Engine::ReadBundle(Engine::WriteBundle(tiny), &error)) << error;
+}
+
 TEST_F(BundleTest, ReaderRefusesValuesThatBreakTheFormatsRules) {
     auto asset = [](std::string name, Engine::BundleAsset::Data data) {
         return Engine::BundleAsset{std::move(name), std::move(data)};
