@@ -16,6 +16,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "ProgressLine.h"
 #include "engine/core/Application.h"
 #include "engine/core/Frame.h"
 #include "engine/net/HttpClient.h"
@@ -95,48 +96,6 @@ void FramesUntil(const bool& done) {
     Engine::RunRealtime(1000, [&] { return done || interrupted; });
     if (interrupted) throw InterruptedError();
 }
-
-// One line of progress: a bar that redraws itself on a terminal, plain lines otherwise.
-class ProgressLine {
-public:
-    ProgressLine() : _terminal(::isatty(STDOUT_FILENO) == 1) {}
-    void Show(const QX::detail::Progress& p) {
-        if (p.bytes == _bytes && p.files == _files) return;
-        _bytes = p.bytes;
-        _files = p.files;
-        const double share = p.bytesTotal > 0 ? static_cast<double>(p.bytes) / static_cast<double>(p.bytesTotal) : 1.0;
-        char line[160];
-        if (_terminal) {
-            constexpr int width = 30;
-            const int filled = std::clamp(static_cast<int>(share * width + 0.5), 0, width);
-            std::snprintf(line, sizeof line, "\r[%-*s] %5.1f%%  %.2f/%.2f MiB  %d/%d files", width,
-                          std::string(static_cast<size_t>(filled), '#').c_str(), share * 100,
-                          static_cast<double>(p.bytes) / 1048576.0, static_cast<double>(p.bytesTotal) / 1048576.0,
-                          p.files, p.filesTotal);
-            std::fputs(line, stdout);
-            std::fflush(stdout);
-            _open = true;
-        } else {
-            // Plain output: a line for every file done.
-            if (p.files == _printedFiles) return;
-            _printedFiles = p.files;
-            std::snprintf(line, sizeof line, "progress %d/%d files, %lld/%lld bytes\n", p.files, p.filesTotal,
-                          static_cast<long long>(p.bytes), static_cast<long long>(p.bytesTotal));
-            std::fputs(line, stdout);
-        }
-    }
-    // Ends the bar's line before other output.
-    void Break() {
-        if (_open) std::fputs("\n", stdout);
-        _open = false;
-    }
-
-private:
-    bool _terminal;
-    bool _open = false;
-    std::int64_t _bytes = -1;
-    int _files = -1, _printedFiles = -1;
-};
 
 // What the command watches of a running strategy: its progress, and whether it still runs
 // (for the in-play update, which has no end callback).
