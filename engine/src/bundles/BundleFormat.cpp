@@ -90,6 +90,117 @@ Bytes Deflate(const std::string& in) {
     return out;
 }
 
+using google::protobuf::internal::WireFormatLite;
+
+// What reading a message from the inflating stream needs: the stream (for the reason when it
+// fails), the limits, and the parsed bytes so far.
+struct MessageReader {
+    InflatingStream& stream;
+    google::protobuf::io::CodedInputStream& in;
+    const BundleReadOptions& options;
+    std::size_t parsedBytes = 0;
+
+    [[noreturn]] void FailParse() const {
+        if (!stream.error().empty()) throw FormatError(stream.error());
+        throw FormatError("the bundle's message does not parse");
+    }
+    void Count(std::size_t bytes) {
+        parsedBytes += bytes;
+        if (parsedBytes > options.maxParsedBytes)
+            throw FormatError("the bundle's assets take more than " + std::to_string(options.maxParsedBytes) +
+                              " bytes parsed");
+    }
+
+    // The kinds whose data is bytes: text, texture, sound (field 1 of their message).
+    static bool IsDataKind(int field) {
+        return field == pb::Asset::kTextFieldNumber || field == pb::Asset::kTextureFieldNumber ||
+               field == pb::Asset::kSoundFieldNumber;
+    }
+
+    // The data of a text, texture or sound message, `length` bytes of the stream; the last data
+    // field counts, as protobuf would take it.
+    void ReadData(int length, Bytes& data) {
+        auto limit = in.IncrementRecursionDepthAndPushLimit(length);
+        if (limit.second < 0) FailParse();
+        const auto dataTag = WireFormatLite::MakeTag(1, WireFormatLite::WIRETYPE_LENGTH_DELIMITED);
+        for (std::uint32_t tag; (tag = in.ReadTag()) != 0;) {
+            if (tag != dataTag) {
+                if (!WireFormatLite::SkipField(&in, tag)) FailParse();
+                continue;
+            }
+            int size;
+            if (!in.ReadVarintSizeAsInt(&size) || size > in.BytesUntilLimit()) FailParse();
+            data = Bytes();
+            Count(static_cast<std::size_t>(size));  // before the bytes are taken
+            Bytes bytes(static_cast<std::size_t>(size));
+            if (!in.ReadRaw(bytes.data(), size)) FailParse();
+            data = std::move(bytes);
+        }
+        if (!in.DecrementRecursionDepthAndPopLimit(limit.first)) FailParse();
+    }
+
+    // One asset, `length` bytes of the stream. The data of texts, pictures and sounds is read
+    // straight into its buffer at its exact size (protobuf would grow a string to up to twice
+    // the size as the pieces come, and the plain data would then be a copy of it); the other
+    // fields are parsed as the asset's message.
+    BundleAsset ReadAsset(int length) {
+        auto limit = in.IncrementRecursionDepthAndPushLimit(length);
+        if (limit.second < 0) FailParse();
+        std::string rest;
+        int lastKind = 0;  // the field of the kind set last: the one the asset has
+        Bytes data;
+        {
+            google::protobuf::io::StringOutputStream restStream(&rest);
+            google::protobuf::io::CodedOutputStream restOut(&restStream);
+            for (std::uint32_t tag; (tag = in.ReadTag()) != 0;) {
+                const int field = WireFormatLite::GetTagFieldNumber(tag);
+                const bool delimited = WireFormatLite::GetTagWireType(tag) == WireFormatLite::WIRETYPE_LENGTH_DELIMITED;
+                if (delimited && IsDataKind(field)) {
+                    if (lastKind != field) data = Bytes();  // another kind before: nothing of it carries over
+                    lastKind = field;
+                    int size;
+                    if (!in.ReadVarintSizeAsInt(&size)) FailParse();
+                    ReadData(size, data);
+                    continue;
+                }
+                if (delimited && field > pb::Asset::kNameFieldNumber && field <= pb::Asset::kControllerFieldNumber)
+                    lastKind = field;
+                if (!WireFormatLite::SkipField(&in, tag, &restOut)) FailParse();
+            }
+        }
+        // The rest is parsed at the depth it had in the stream.
+        google::protobuf::io::CodedInputStream restIn(reinterpret_cast<const std::uint8_t*>(rest.data()),
+                                                      static_cast<int>(rest.size()));
+        restIn.SetRecursionLimit(in.RecursionBudget());
+        pb::Asset a;
+        if (!a.MergePartialFromCodedStream(&restIn) || !restIn.ConsumedEntireMessage() ||
+            !in.DecrementRecursionDepthAndPopLimit(limit.first))
+            FailParse();
+        rest = std::string();
+        Count(a.SpaceUsedLong());
+        if (!IsDataKind(lastKind)) {
+            BundleAsset asset = FromMessage(a);
+            asset.size = static_cast<std::size_t>(length);
+            return asset;
+        }
+        if (lastKind == pb::Asset::kTextFieldNumber)
+            a.mutable_text();
+        else if (lastKind == pb::Asset::kTextureFieldNumber)
+            a.mutable_texture();
+        else
+            a.mutable_sound();
+        BundleAsset asset = FromMessage(a);  // the checks, with empty data
+        asset.size = static_cast<std::size_t>(length);
+        if (auto* t = std::get_if<AssetData::Text>(&asset.data))
+            t->bytes = std::move(data);
+        else if (auto* p = std::get_if<AssetData::Texture>(&asset.data))
+            p->encoded = std::move(data);
+        else if (auto* w = std::get_if<AssetData::Sound>(&asset.data))
+            w->wav = std::move(data);
+        return asset;
+    }
+};
+
 std::uint32_t Le32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
@@ -120,51 +231,34 @@ std::optional<BundleContents> ReadBundle(std::span<const std::uint8_t> bytes, st
         // The message is read one asset at a time as it inflates: each asset's message is
         // parsed, checked against the limits and turned into plain data before the next one,
         // so neither the whole inflated message nor its whole parsed form is ever held.
-        using google::protobuf::internal::WireFormatLite;
         if (bytes.size() == 8) throw FormatError("the compressed data is truncated (nothing follows the header)");
         InflatingStream stream(bytes.subspan(8), options.maxMessageBytes);
         google::protobuf::io::CodedInputStream in(&stream);
-        auto failParse = [&]() -> void {
-            if (!stream.error().empty()) throw FormatError(stream.error());
-            throw FormatError("the bundle's message does not parse");
-        };
-        constexpr int assetField = pb::Bundle::kAssetFieldNumber;
-        const auto assetTag = WireFormatLite::MakeTag(assetField, WireFormatLite::WIRETYPE_LENGTH_DELIMITED);
+        MessageReader reader{stream, in, options};
+        const auto assetTag =
+            WireFormatLite::MakeTag(pb::Bundle::kAssetFieldNumber, WireFormatLite::WIRETYPE_LENGTH_DELIMITED);
         BundleContents contents;
         std::string rest;  // the fields other than the assets, read as a message at the end
-        std::size_t parsedBytes = 0;
         {
             google::protobuf::io::StringOutputStream restStream(&rest);
             google::protobuf::io::CodedOutputStream restOut(&restStream);
             for (std::uint32_t tag; (tag = in.ReadTag()) != 0;) {
                 if (tag != assetTag) {
-                    if (!WireFormatLite::SkipField(&in, tag, &restOut)) failParse();
+                    if (!WireFormatLite::SkipField(&in, tag, &restOut)) reader.FailParse();
                     continue;
                 }
                 if (contents.assets.size() >= options.maxAssets)
                     throw FormatError("the bundle holds more than " + std::to_string(options.maxAssets) + " assets");
                 int length;
-                if (!in.ReadVarintSizeAsInt(&length)) failParse();
-                // Counted as one level of nesting, as inside the whole message.
-                auto limit = in.IncrementRecursionDepthAndPushLimit(length);
-                pb::Asset a;
-                if (limit.second < 0 || !a.MergePartialFromCodedStream(&in) || !a.IsInitialized() ||
-                    !in.DecrementRecursionDepthAndPopLimit(limit.first))
-                    failParse();
-                parsedBytes += a.SpaceUsedLong();
-                if (parsedBytes > options.maxParsedBytes)
-                    throw FormatError("the bundle's assets take more than " + std::to_string(options.maxParsedBytes) +
-                                      " bytes parsed");
-                BundleAsset asset = FromMessage(a);
-                asset.size = a.ByteSizeLong();
-                a = pb::Asset();  // frees the message's copy of the data before the next asset
+                if (!in.ReadVarintSizeAsInt(&length)) reader.FailParse();
+                BundleAsset asset = reader.ReadAsset(length);
                 if (options.decode) DecodeAsset(asset, options);
                 contents.assets.push_back(std::move(asset));
             }
         }
-        if (!in.ConsumedEntireMessage() || !stream.error().empty()) failParse();
+        if (!in.ConsumedEntireMessage() || !stream.error().empty()) reader.FailParse();
         pb::Bundle others;
-        if (!others.ParseFromString(rest)) failParse();
+        if (!others.ParseFromString(rest)) reader.FailParse();
         contents.mainAsset = others.main_asset();
         return contents;
     } catch (const std::bad_alloc&) {
