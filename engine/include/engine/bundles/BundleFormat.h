@@ -177,8 +177,10 @@ inline constexpr std::uint32_t BundleFormatVersion = 1;
 // ends an app that takes much more than 1 GiB on a phone of 2 to 4 GiB, so a bundle that
 // inflates past 256 MiB is refused rather than ending the game. The message is parsed one
 // asset at a time as it inflates, and the limits are checked before an asset's plain data is
-// made: the reader's peak is about the parsed assets (at most maxParsedBytes) plus twice the
-// largest asset, never the whole inflated message as well.
+// made; the data of texts, pictures and sounds goes straight into its buffer. The reader's
+// peak is thus about the parsed assets (at most maxParsedBytes) and the message of the one
+// asset being read, never the whole inflated message besides (decoded pictures and sounds
+// come on top when `decode` is set).
 struct BundleReadOptions {
     static constexpr std::size_t DefaultMaxMessageBytes = std::size_t{256} << 20;
     // The inflated message's limit plus room for the bookkeeping of many small assets.
