@@ -384,8 +384,9 @@ TEST_F(BundleTest, AssetFieldsReadAsTheMessageSaysInAnyOrder) {
         EXPECT_EQ(read->mainAsset, "a") << c.what;
         ASSERT_EQ(asset.kind(), c.kind) << c.what;
         EXPECT_EQ(asset.size, c.asset.size()) << c.what;
-        if (auto* t = std::get_if<Engine::AssetData::Text>(&asset.data))
+        if (auto* t = std::get_if<Engine::AssetData::Text>(&asset.data)) {
             EXPECT_EQ(std::string(t->bytes.begin(), t->bytes.end()), c.data) << c.what;
+        }
     }
     // A data length past the asset's end, and a name that is no UTF-8: no bundle.
     std::string error;
