@@ -1,6 +1,7 @@
 // Asset bundles: the file format, the writer's checks, and the objects a bundle makes. The
 // asynchronous opening is in bundle_async_test.cpp.
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -283,6 +284,13 @@ TEST_F(BundleTest, NonBundlesTruncatedAndForeignVersionsGiveNoBundle) {
     std::string error;
     EXPECT_FALSE(AssetBundle::LoadFromFile(dir / "missing.ab", &error));
     EXPECT_THAT(error, HasSubstr("cannot open"));
+    // A device would be read without end and a pipe wait for a writer: neither is opened.
+    const std::string pipe = dir / "pipe.ab";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {std::string("/dev/zero"), pipe}) {
+        EXPECT_FALSE(AssetBundle::LoadFromFile(path, &error)) << path;
+        EXPECT_EQ(error, path + " is not a regular file") << path;
+    }
 }
 
 TEST_F(BundleTest, ReaderRefusesBundlesPastItsLimitsBeforeMakingTheirAssets) {
