@@ -338,8 +338,10 @@ void AddContentCommand(CLI::App& app) {
     auto* build = content->add_subcommand(
         "build",
         "From SRC/<part>/<path>, write OUT/<V>/<part>/<path> (normal update), OUT/<V>/<path> (play-time "
-        "updates), OUT/<V>/verData.txt (rows Part|Path|MD5|Size) and OUT/<V>/verPart.txt; with --shipped DIR "
-        "also DIR/verData.bytes and the files as a client package carries them");
+        "updates), OUT/<V>/verData.txt (rows Part|Path|MD5|Size, of the bytes copied) and OUT/<V>/verPart.txt; "
+        "OUT/<V> is built beside its place and replaces the old one whole. A tree two of whose files would land "
+        "in one place (or a file where a folder goes, or a list's name at a part's root) is refused. With "
+        "--shipped DIR also DIR/verData.bytes and the files as a client package carries them");
     build->add_option("SRC", options->source, "content tree, one folder per part")->required();
     build->add_option("--version", options->version, "the version folder")->required();
     build->add_option("-o,--output", options->output, "the server's content folder")->required();
