@@ -408,7 +408,7 @@ TEST_F(BundleTest, AssetFieldsReadAsTheMessageSaysInAnyOrder) {
 
 TEST_F(BundleTest, ALargeTextIsHeldOnceAtItsSize) {
     // One text of 64 MiB (larger than protobuf reserves a string for at once): its parsed form
-    // is its bytes and a little more, not a string grown piece by piece to up to twice that.
+    // is its bytes and a little more, not a string grown bit by bit to up to twice that.
     Engine::BundleContents contents;
     const std::size_t size = std::size_t{64} << 20;
     Bytes bytes(size, 'z');

@@ -150,18 +150,18 @@ TEST(ZlibCompressTest, OutputPastTheLimitIsRefused) {
     EXPECT_EQ(ZlibCompress::DecompressBytes(ZlibCompress::CompressBytes({}), nullptr, 0), Bytes{});
 }
 
-TEST(ZlibCompressTest, InflaterHandsOutTheStreamInPiecesItsCallerGivesRoomFor) {
+TEST(ZlibCompressTest, InflaterHandsOutTheStreamInChunksItsCallerGivesRoomFor) {
     const Bytes data = TextBytes(300000);
     const Bytes packed = ZlibCompress::CompressBytes(data);
     for (size_t room : {size_t{1}, size_t{7}, size_t{4096}, size_t{1} << 20}) {
         ZlibCompress::Inflater inflater(packed, data.size());
-        Bytes out, piece(room);
+        Bytes out, chunk(room);
         for (;;) {
-            auto n = inflater.Read(piece.data(), piece.size());
+            auto n = inflater.Read(chunk.data(), chunk.size());
             ASSERT_TRUE(n) << inflater.error();
             if (*n == 0) break;
             ASSERT_LE(*n, room);
-            out.insert(out.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(*n));
+            out.insert(out.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(*n));
         }
         EXPECT_EQ(out, data) << "room " << room;
         EXPECT_EQ(inflater.produced(), data.size());
@@ -183,13 +183,13 @@ TEST(ZlibCompressTest, InflaterHandsOutTheStreamInPiecesItsCallerGivesRoomFor) {
     };
     for (const auto& c : cases) {
         ZlibCompress::Inflater inflater(c.bytes, c.limit);
-        Bytes piece(4096);
+        Bytes chunk(4096);
         std::optional<size_t> n;
         size_t total = 0;
-        while ((n = inflater.Read(piece.data(), piece.size())) && *n > 0) total += *n;
+        while ((n = inflater.Read(chunk.data(), chunk.size())) && *n > 0) total += *n;
         EXPECT_FALSE(n) << c.name;
         EXPECT_LE(total, c.limit) << c.name;
         EXPECT_THAT(inflater.error(), testing::HasSubstr(c.reason)) << c.name;
-        EXPECT_FALSE(inflater.Read(piece.data(), piece.size())) << c.name << ": a failed inflater stays failed";
+        EXPECT_FALSE(inflater.Read(chunk.data(), chunk.size())) << c.name << ": a failed inflater stays failed";
     }
 }

@@ -101,8 +101,8 @@ ZEncrypt::MD5Digest::MD5Digest() : _context(std::make_unique<Context>()) {
 
 ZEncrypt::MD5Digest::~MD5Digest() = default;
 
-void ZEncrypt::MD5Digest::Add(BytesView piece) {
-    if (EVP_DigestUpdate(_context->context.get(), piece.data(), piece.size()) != 1)
+void ZEncrypt::MD5Digest::Add(BytesView chunk) {
+    if (EVP_DigestUpdate(_context->context.get(), chunk.data(), chunk.size()) != 1)
         throw std::runtime_error("MD5: digest failed");
 }
 

@@ -26,7 +26,7 @@ using detail::ToMessage;
 
 namespace {
 
-// The bundle's message as it inflates, in pieces of a window, for the protobuf reader.
+// The bundle's message as it inflates, a window at a time, for the protobuf reader.
 class InflatingStream final : public google::protobuf::io::ZeroCopyInputStream {
 public:
     InflatingStream(std::span<const std::uint8_t> in, std::size_t maxBytes)
@@ -141,7 +141,7 @@ struct MessageReader {
 
     // One asset, `length` bytes of the stream. The data of texts, pictures and sounds is read
     // straight into its buffer at its exact size (protobuf would grow a string to up to twice
-    // the size as the pieces come, and the plain data would then be a copy of it); the other
+    // the size as the bytes come, and the plain data would then be a copy of it); the other
     // fields are parsed as the asset's message.
     BundleAsset ReadAsset(int length) {
         auto limit = in.IncrementRecursionDepthAndPushLimit(length);

@@ -24,8 +24,8 @@ public:
     // missing, is not a regular file or cannot be read.
     static std::optional<std::string> MD5File(const std::string& path);
 
-    // The MD5 digest of bytes given piece by piece, in order: Text() is what MD5 of all the
-    // pieces together gives. For bytes that are hashed as they pass by on their way elsewhere.
+    // The MD5 digest of bytes given chunk by chunk, in order: Text() is what MD5 of all the
+    // chunks together gives. For bytes that are hashed as they pass by on their way elsewhere.
     class MD5Digest final {
     public:
         MD5Digest();
@@ -33,7 +33,7 @@ public:
         MD5Digest(const MD5Digest&) = delete;
         MD5Digest& operator=(const MD5Digest&) = delete;
 
-        void Add(BytesView piece);
+        void Add(BytesView chunk);
         // Ends the digest: no Add may follow.
         std::string Text();
 

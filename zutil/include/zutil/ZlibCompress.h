@@ -32,7 +32,7 @@ public:
     static std::optional<Bytes> DecompressBytes(BytesView b, std::string* error = nullptr,
                                                 std::size_t maxBytes = DefaultMaxInflatedBytes);
 
-    // One zlib stream inflated piece by piece into memory its caller gives, for readers that
+    // One zlib stream inflated chunk by chunk into memory its caller gives, for readers that
     // turn the bytes into something else as they come and so never hold them all at once.
     // The input must outlive the inflater.
     class Inflater final {
