@@ -114,6 +114,10 @@ TEST_F(ContentTool, ARebuildReplacesTheVersionFolderWhole) {
     EXPECT_EQ(TestSupport::ReadFile(dir / "server/1.0.0/a.txt"), "a new, longer");
     EXPECT_FALSE(fs::exists(dir / "server/1.0.0/gone")) << "files no longer in the source go";
     EXPECT_TRUE(Leftovers().empty());
+    // A part folder without files is no part of the set.
+    fs::create_directories(dir / "new/empty/folder");
+    ASSERT_EQ(Build("new").status, 0);
+    EXPECT_EQ(TestSupport::ReadFile(dir / "server/1.0.0/verPart.txt"), "base:True\r\nlang:True");
 }
 
 TEST_F(ContentTool, AKilledRebuildLeavesTheOldSetAsItWas) {

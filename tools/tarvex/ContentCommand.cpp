@@ -77,6 +77,10 @@ Tree Scan(const fs::path& source) {
             tree.bytes += size;
             tree.rows.push_back({index, std::move(path), {}, 0});
         }
+        if (tree.rows.size() == first) {
+            tree.parts.pop_back();  // a part without files is no part of the set
+            continue;
+        }
         std::sort(tree.rows.begin() + static_cast<std::ptrdiff_t>(first), tree.rows.end(),
                   [](const Row& a, const Row& b) { return a.path < b.path; });
     }
