@@ -88,8 +88,9 @@ Tree Scan(const fs::path& source) {
 }
 
 // Refuses a tree two of whose files would be written to one place of the version folder, or
-// one where a file and a folder: each part's files go to <part>/<path> for the normal update
-// and to <path> for the play-time updates, beside the lists verData.txt and verPart.txt.
+// one with a file where another needs a folder: each part's files go to <part>/<path> for the
+// normal update and to <path> for the play-time updates, beside the lists verData.txt and
+// verPart.txt.
 void CheckLayout(const Tree& tree, const std::string& version, bool shipped) {
     constexpr std::int64_t remoteList = -1, partList = -2;
     struct Owner {
@@ -226,7 +227,8 @@ void RemoveLeftovers(const fs::path& out, const std::string& version) {
     for (const auto& entry : fs::directory_iterator(out, ec)) {
         const std::string name = entry.path().filename().string();
         if (!name.starts_with(prefix)) continue;
-        const std::string pid = name.substr(prefix.size());
+        std::string pid = name.substr(prefix.size());
+        if (pid.ends_with(".old")) pid.resize(pid.size() - 4);  // an old set moved aside
         if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
         if (::kill(static_cast<pid_t>(std::stoll(pid)), 0) == 0 || errno != ESRCH) continue;  // still building
         std::error_code ignored;
@@ -257,7 +259,12 @@ void SwapIntoPlace(const fs::path& built, const fs::path& target) {
     // A file system without an exchange: the old set steps aside for a moment.
     const fs::path aside = built.string() + ".old";
     if (::rename(target.c_str(), aside.c_str()) != 0) FailIo("move aside", target);
-    if (::rename(built.c_str(), target.c_str()) != 0) FailIo("put the new version folder in place of", target);
+    if (::rename(built.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        ::rename(aside.c_str(), target.c_str());  // the old set back in its place
+        errno = error;
+        FailIo("put the new version folder in place of", target);
+    }
     if (::rename(aside.c_str(), built.c_str()) != 0) FailIo("move", aside);
 }
 
