@@ -228,10 +228,16 @@ void RemoveLeftovers(const fs::path& out, const std::string& version) {
         const std::string name = entry.path().filename().string();
         if (!name.starts_with(prefix)) continue;
         std::string pid = name.substr(prefix.size());
-        if (pid.ends_with(".old")) pid.resize(pid.size() - 4);  // an old set moved aside
-        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        if (::kill(static_cast<pid_t>(std::stoll(pid)), 0) == 0 || errno != ESRCH) continue;  // still building
+        const bool aside = pid.ends_with(".old");  // an old set moved aside for a moment
+        if (aside) pid.resize(pid.size() - 4);
+        if (pid.empty() || pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (::kill(static_cast<pid_t>(std::stoi(pid)), 0) == 0 || errno != ESRCH) continue;  // still building
+        // Killed after moving the old set aside and before putting the new one in: the old set
+        // goes back; anything else left is a half-built or replaced set.
         std::error_code ignored;
+        if (aside && !fs::exists(out / version, ignored) &&
+            ::rename(entry.path().c_str(), (out / version).c_str()) == 0)
+            continue;
         fs::remove_all(entry.path(), ignored);
     }
 }
