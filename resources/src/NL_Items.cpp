@@ -53,7 +53,7 @@ struct LoadSteps {
         if (auto bundle = request->assetBundle())
             take(*item._d, *bundle);
         else
-            item.LoadError("");
+            item.LoadError(request->error());  // the reader's reason, so that the log says why
         item.EndLoad();
     }
 
@@ -161,7 +161,7 @@ Engine::Routine NL_Item_Material::Load_Com() {
         _d->_dataU = bundle->mainAsset();
         request->Dispose();
     } else {
-        LoadError("");
+        LoadError(request->error());  // the reader's reason, so that the log says why
     }
     EndLoad();
 }

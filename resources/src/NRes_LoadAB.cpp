@@ -1,6 +1,7 @@
 #include "resources/NRes_LoadAB.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 #include "resources/NRes_LoadM.h"
@@ -22,11 +23,30 @@ std::vector<std::string> NRes_AB_Txt::Get(const std::string& p) {
 }
 
 void NRes_AB_Txt::GetChild(std::vector<std::string>& ds, const std::string& p) {
-    if (std::find(ds.begin(), ds.end(), p) != ds.end()) return;  // also ends cycles
-    ds.push_back(p);
-    auto it = _data1.find(p);
-    if (it == _data1.end()) return;
-    for (size_t i = 0; i < it->second.size(); ++i) GetChild(ds, it->second[i]);
+    // Depth first, each name once (which also ends cycles), with the names seen in a set and
+    // the walk on a stack of its own: one step per name and per need, however long the chains.
+    std::unordered_set<std::string> seen(ds.begin(), ds.end());
+    struct Step {
+        const std::vector<std::string>* needs;  // the table's entry of a name taken
+        size_t next;                            // the first need not walked yet
+    };
+    std::vector<Step> stack;
+    auto take = [&](const std::string& name) {
+        if (!seen.insert(name).second) return;
+        ds.push_back(name);
+        auto it = _data1.find(name);
+        if (it != _data1.end()) stack.push_back({&it->second, 0});
+    };
+    take(p);
+    while (!stack.empty()) {
+        Step& top = stack.back();
+        // The entry's length is read again at each turn, as a walk name by name would.
+        if (top.next >= top.needs->size()) {
+            stack.pop_back();
+            continue;
+        }
+        take((*top.needs)[top.next++]);
+    }
 }
 
 bool NRes_AB_Txt::ParseTable(const std::string& text, std::string* error) {

@@ -1,6 +1,7 @@
 // Asset bundles: the file format, the writer's checks, and the objects a bundle makes. The
 // asynchronous opening is in bundle_async_test.cpp.
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -283,6 +284,142 @@ TEST_F(BundleTest, NonBundlesTruncatedAndForeignVersionsGiveNoBundle) {
     std::string error;
     EXPECT_FALSE(AssetBundle::LoadFromFile(dir / "missing.ab", &error));
     EXPECT_THAT(error, HasSubstr("cannot open"));
+    // A device would be read without end and a pipe wait for a writer: neither is opened.
+    const std::string pipe = dir / "pipe.ab";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {std::string("/dev/zero"), pipe}) {
+        EXPECT_FALSE(AssetBundle::LoadFromFile(path, &error)) << path;
+        EXPECT_EQ(error, path + " is not a regular file") << path;
+    }
+}
+
+TEST_F(BundleTest, ReaderRefusesBundlesPastItsLimitsBeforeMakingTheirAssets) {
+    // Four text assets of 1,000 bytes each and a main asset.
+    Engine::BundleContents contents;
+    contents.mainAsset = "t3";
+    for (int i = 0; i < 4; ++i)
+        contents.assets.push_back({"t" + std::to_string(i), Engine::AssetData::Text{Bytes(1000, 'x')}});
+    const Bytes bytes = Engine::WriteBundle(contents);
+    struct Case {
+        const char* what;
+        std::size_t maxAssets, maxParsedBytes, maxMessageBytes;
+        const char* reason;  // nullptr: it reads
+    };
+    const std::size_t ample = std::size_t{1} << 20;
+    const Case cases[] = {
+        {"within every limit", 4, ample, ample, nullptr},
+        {"one asset too many", 3, ample, ample, "more than 3 assets"},
+        {"parsed assets too large", 4, 2500, ample, "more than 2500 bytes"},
+        {"the message too large", 4, ample, 3000, "more than the limit of 3000 bytes"},
+    };
+    for (const auto& c : cases) {
+        Engine::BundleReadOptions options;
+        options.maxAssets = c.maxAssets;
+        options.maxParsedBytes = c.maxParsedBytes;
+        options.maxMessageBytes = c.maxMessageBytes;
+        std::string error;
+        auto read = Engine::ReadBundle(bytes, &error, options);
+        if (!c.reason) {
+            ASSERT_TRUE(read) << c.what << ": " << error;
+            EXPECT_EQ(read->mainAsset, "t3");
+            ASSERT_EQ(read->assets.size(), 4u);
+            EXPECT_EQ(read->assets[2].name, "t2");
+            continue;
+        }
+        EXPECT_FALSE(read) << c.what;
+        EXPECT_THAT(error, HasSubstr(c.reason)) << c.what;
+    }
+    // Many tiny assets, a few bytes each in the stream: refused by the default count.
+    Engine::BundleContents tiny;
+    for (std::size_t i = 0; i <= Engine::BundleReadOptions::DefaultMaxAssets; ++i)
+        tiny.assets.push_back({"a" + std::to_string(i), Engine::AssetData::Text{}});
+    std::string error;
+    EXPECT_FALSE(Engine::ReadBundle(Engine::WriteBundle(tiny), &error));
+    EXPECT_THAT(error, HasSubstr("more than " + std::to_string(Engine::BundleReadOptions::DefaultMaxAssets) + " assets"));
+    tiny.assets.pop_back();
+    EXPECT_TRUE(Engine::ReadBundle(Engine::WriteBundle(tiny), &error)) << error;
+}
+
+// A length-delimited field of the protobuf wire format (field numbers below 16, short payloads
+// or not).
+std::string Field(int number, const std::string& payload) {
+    std::string out(1, static_cast<char>(number << 3 | 2));
+    for (std::size_t n = payload.size();; n >>= 7) {
+        out.push_back(static_cast<char>((n & 0x7f) | (n > 0x7f ? 0x80 : 0)));
+        if (n <= 0x7f) break;
+    }
+    return out + payload;
+}
+
+// A bundle file around a message given as wire bytes.
+Bytes BundleOfMessage(const std::string& message) {
+    Bytes out = Header(1);
+    Bytes stream(compressBound(message.size()));
+    uLongf size = stream.size();
+    EXPECT_EQ(compress(stream.data(), &size, reinterpret_cast<const Bytef*>(message.data()), message.size()), Z_OK);
+    out.insert(out.end(), stream.begin(), stream.begin() + static_cast<long>(size));
+    return out;
+}
+
+TEST_F(BundleTest, AssetFieldsReadAsTheMessageSaysInAnyOrder) {
+    // Asset fields: name 1, text 2, texture 3, sprite 4; a text's or texture's data is field 1.
+    const std::string name = Field(1, "a");
+    auto text = [](const std::string& data) { return Field(2, Field(1, data)); };
+    struct Case {
+        const char* what;
+        std::string asset;
+        AssetKind kind;
+        std::string data;  // of a text or texture
+    };
+    const Case cases[] = {
+        {"the last data of one kind counts", name + text("one") + text("two"), AssetKind::Text, "two"},
+        {"a second message without data keeps the first's", name + text("one") + Field(2, ""), AssetKind::Text, "one"},
+        {"a later kind replaces the text", name + text("one") + Field(4, Field(1, "t")), AssetKind::Sprite, ""},
+        {"a text replaces an earlier kind", name + Field(4, Field(1, "t")) + text("x"), AssetKind::Text, "x"},
+        {"another kind's data does not carry over", name + Field(3, Field(1, "pic")) + Field(2, ""), AssetKind::Text,
+         ""},
+        {"the name after the data", text("late") + name, AssetKind::Text, "late"},
+    };
+    Engine::BundleReadOptions options;
+    options.decode = false;
+    for (const auto& c : cases) {
+        std::string error;
+        auto read = Engine::ReadBundle(BundleOfMessage(Field(1, "a") + Field(2, c.asset)), &error, options);
+        ASSERT_TRUE(read) << c.what << ": " << error;
+        ASSERT_EQ(read->assets.size(), 1u) << c.what;
+        const auto& asset = read->assets[0];
+        EXPECT_EQ(asset.name, "a") << c.what;
+        EXPECT_EQ(read->mainAsset, "a") << c.what;
+        ASSERT_EQ(asset.kind(), c.kind) << c.what;
+        EXPECT_EQ(asset.size, c.asset.size()) << c.what;
+        if (auto* t = std::get_if<Engine::AssetData::Text>(&asset.data)) {
+            EXPECT_EQ(std::string(t->bytes.begin(), t->bytes.end()), c.data) << c.what;
+        }
+    }
+    // A data length past the asset's end, and a name that is no UTF-8: no bundle.
+    std::string error;
+    std::string cut = name + text("abc");
+    cut[cut.size() - 4] = 9;  // the data says 9 bytes; 3 follow
+    EXPECT_FALSE(Engine::ReadBundle(BundleOfMessage(Field(2, cut)), &error, options));
+    EXPECT_THAT(error, HasSubstr("does not parse"));
+    EXPECT_FALSE(Engine::ReadBundle(BundleOfMessage(Field(2, Field(1, "\xff\xfe") + text("x"))), &error, options));
+    EXPECT_THAT(error, HasSubstr("does not parse"));
+}
+
+TEST_F(BundleTest, ALargeTextIsHeldOnceAtItsSize) {
+    // One text of 64 MiB (larger than protobuf reserves a string for at once): its parsed form
+    // is its bytes and a little more, not a string grown bit by bit to up to twice that.
+    Engine::BundleContents contents;
+    const std::size_t size = std::size_t{64} << 20;
+    Bytes bytes(size, 'z');
+    bytes[size / 3] = 'a';
+    contents.assets.push_back({"big", Engine::AssetData::Text{bytes}});
+    Engine::BundleReadOptions options;
+    options.maxParsedBytes = size + 4096;
+    std::string error;
+    auto read = Engine::ReadBundle(Engine::WriteBundle(contents), &error, options);
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ(std::get<Engine::AssetData::Text>(read->assets[0].data).bytes, bytes);
 }
 
 TEST_F(BundleTest, ReaderRefusesValuesThatBreakTheFormatsRules) {

@@ -1,11 +1,15 @@
 // "tarvex bundle build" and "tarvex bundle list", run as the separate program they are.
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <sstream>
 
 #include "AssetTest.h"
+#include "engine/bundles/BundleWriter.h"
 #include "engine/net/Url.h"
 
 #ifndef TARVEX_TOOL
@@ -123,6 +127,47 @@ TEST_F(BundleToolTest, ReportsWhatIsWrongAndWritesNothing) {
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_THAT(result.err, HasSubstr("no bundle magic"));
     EXPECT_EQ(result.out, "");
+}
+
+TEST_F(BundleToolTest, ListRefusesWhatIsNotARegularFile) {
+    const std::string pipe = dir / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string folder = dir / "";
+    for (const std::string& file : {std::string("/dev/zero"), pipe, folder}) {
+        auto result = Run({"bundle", "list", file});
+        EXPECT_EQ(result.exitCode, 1) << file;
+        EXPECT_THAT(result.err, HasSubstr("cannot open " + file + ": it is " +
+                                          (file == folder ? "a folder, not a file" : "not a regular file")))
+            << file;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_EQ(result.out, "") << file;
+    }
+}
+
+TEST_F(BundleToolTest, BuildRefusesASourceLargerThanTheReaderTakesBeforeReadingIt) {
+    Write("cfg/units.txt", "units");
+    // Sparse: as large as that on disk costs nothing, and reading it would cost the whole size.
+    const auto big = std::filesystem::path(source) / "cfg/big.bytes";
+    Write("cfg/big.bytes", "");
+    std::filesystem::resize_file(big, Engine::BundleReadOptions::DefaultMaxMessageBytes + 1);
+    auto result = Run({"bundle", "build", source, "-o", output});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_THAT(result.err, HasSubstr(big.string()));
+    EXPECT_THAT(result.err, HasSubstr("larger than the " +
+                                      std::to_string(Engine::BundleReadOptions::DefaultMaxMessageBytes) + " bytes"));
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(output));
+    // At the limit's edge in a writer set to read back under a smaller one: the same refusal.
+    Engine::BundleWriter writer;
+    Engine::BundleReadOptions small;
+    small.maxMessageBytes = 4;
+    writer.SetReadOptions(small);
+    EXPECT_THROW(writer.AddFile(std::filesystem::path(source) / "cfg/units.txt", "cfg/units", Engine::AssetKind::Text),
+                 Engine::BundleBuildError);
+    small.maxMessageBytes = 5;
+    writer.SetReadOptions(small);
+    EXPECT_NO_THROW(
+        writer.AddFile(std::filesystem::path(source) / "cfg/units.txt", "cfg/units", Engine::AssetKind::Text));
 }
 
 }  // namespace

@@ -102,6 +102,25 @@ TEST_F(BundleDependencies, DepthFirstEachOnceCyclesEnd) {
     NRes_AB_Txt::_data1.clear();
 }
 
+TEST_F(BundleDependencies, LongChainsAndSharedNeedsWalkDepthFirstEachOnce) {
+    NRes_AB_Txt::_data1.clear();
+    // Shared needs and a way back to the start: the bundle first, each need with its own needs
+    // before the next need, a bundle reached again keeps its first place.
+    NRes_AB_Txt::_data1 = {
+        {"a", {"b", "c", "d"}}, {"b", {"e", "c"}}, {"c", {"f"}}, {"d", {"a", "e"}}, {"e", {"f", "g"}}};
+    EXPECT_EQ(NRes_AB_Txt::Get("a"), (std::vector<std::string>{"a", "b", "e", "f", "g", "c", "d"}));
+    EXPECT_EQ(NRes_AB_Txt::Get("d"), (std::vector<std::string>{"d", "a", "b", "e", "f", "g", "c"}));
+    // A chain far longer than any call stack could walk link by link, ending in a cycle.
+    const int links = 400000;
+    NRes_AB_Txt::_data1.clear();
+    for (int i = 0; i < links; ++i) NRes_AB_Txt::_data1["b" + std::to_string(i)] = {"b" + std::to_string(i + 1), "b0"};
+    const auto list = NRes_AB_Txt::Get("b0");
+    ASSERT_EQ(list.size(), static_cast<size_t>(links + 1));
+    for (int i = 0; i <= links; i += 39989) EXPECT_EQ(list[static_cast<size_t>(i)], "b" + std::to_string(i));
+    EXPECT_EQ(list.back(), "b" + std::to_string(links));
+    NRes_AB_Txt::_data1.clear();
+}
+
 TEST_F(BundleDependencies, LoadsDeepestFirstAndEndsOnceAfterTheLastReport) {
     NRes_AB_Txt::_data1 = {{"a.ab", {"b.ab", "c.ab"}}, {"b.ab", {"c.ab"}}};
     ResourceFixtures::WriteBundle(Streaming("ab/a.ab"), "a");

@@ -70,14 +70,19 @@ TEST_F(Loaders, SceneObjectFromAStreamingBundleIsCachedAndTheBundleStaysOpen) {
     EXPECT_EQ(again.object, tmpl);
 }
 
-TEST_F(Loaders, BundleKindsReportFilesThatAreNotBundles) {
+TEST_F(Loaders, BundleKindsReportFilesThatAreNotBundlesWithTheReadersReason) {
     TestSupport::WriteFile(Streaming("ab/bad.ab"), "not a bundle");
     for (auto kind : {NResType::AB, NResType::SceneObject, NResType::Material, NResType::BehaviorTree, NResType::AnimationClip}) {
         log->Clear();
         auto r = Load("ab/bad.ab", kind);
         EXPECT_FALSE(r.object) << QX::detail::Name(kind);
-        EXPECT_TRUE(log->Contains(Engine::LogLevel::Error, LoadErrorLine("ab/bad.ab", Streaming("ab/bad.ab"), "")))
-            << QX::detail::Name(kind);
+        // One load error line, its message the reader's reason; the callback sees no result.
+        const auto lines = log->Texts(Engine::LogLevel::Error);
+        ASSERT_EQ(lines.size(), 1u) << QX::detail::Name(kind);
+        EXPECT_TRUE(lines[0].starts_with(LoadErrorLine("ab/bad.ab", Streaming("ab/bad.ab"), "")))
+            << QX::detail::Name(kind) << ": " << lines[0];
+        EXPECT_TRUE(lines[0].ends_with("not an asset bundle (no bundle magic)"))
+            << QX::detail::Name(kind) << ": " << lines[0];
         EXPECT_FALSE(NResBase::GetAB("ab/bad.ab"));
     }
 }

@@ -130,3 +130,66 @@ TEST(ZlibCompressTest, BadInputGivesNothing) {
     for (unsigned seed = 0; seed < 200; ++seed)
         EXPECT_FALSE(ZlibCompress::DecompressBytes(RandomBytes(1 + seed * 7, seed)).has_value()) << "seed " << seed;
 }
+
+TEST(ZlibCompressTest, OutputPastTheLimitIsRefused) {
+    const Bytes data = TextBytes(100000);
+    const Bytes packed = ZlibCompress::CompressBytes(data);
+    struct Case {
+        size_t limit;
+        bool reads;
+    };
+    const Case cases[] = {{data.size(), true}, {data.size() + 1, true}, {data.size() - 1, false}, {1, false}};
+    for (const auto& c : cases) {
+        std::string error;
+        auto unpacked = ZlibCompress::DecompressBytes(packed, &error, c.limit);
+        EXPECT_EQ(unpacked.has_value(), c.reads) << "limit " << c.limit;
+        if (c.reads) EXPECT_EQ(*unpacked, data);
+        else EXPECT_THAT(error, testing::HasSubstr("more than the limit of " + std::to_string(c.limit)));
+    }
+    // An empty stream stays within any limit, also none at all.
+    EXPECT_EQ(ZlibCompress::DecompressBytes(ZlibCompress::CompressBytes({}), nullptr, 0), Bytes{});
+}
+
+TEST(ZlibCompressTest, InflaterHandsOutTheStreamInChunksItsCallerGivesRoomFor) {
+    const Bytes data = TextBytes(300000);
+    const Bytes packed = ZlibCompress::CompressBytes(data);
+    for (size_t room : {size_t{1}, size_t{7}, size_t{4096}, size_t{1} << 20}) {
+        ZlibCompress::Inflater inflater(packed, data.size());
+        Bytes out, chunk(room);
+        for (;;) {
+            auto n = inflater.Read(chunk.data(), chunk.size());
+            ASSERT_TRUE(n) << inflater.error();
+            if (*n == 0) break;
+            ASSERT_LE(*n, room);
+            out.insert(out.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(*n));
+        }
+        EXPECT_EQ(out, data) << "room " << room;
+        EXPECT_EQ(inflater.produced(), data.size());
+    }
+    // Past the limit, cut short, or followed by bytes: the read that meets it fails with the reason.
+    Bytes trailing = packed;
+    trailing.push_back(0);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        size_t limit;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"past the limit", packed, data.size() / 2, "more than the limit"},
+        {"cut short", Bytes(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(packed.size() / 2)),
+         data.size(), "truncated"},
+        {"bytes after the stream", trailing, data.size(), "bytes follow"},
+    };
+    for (const auto& c : cases) {
+        ZlibCompress::Inflater inflater(c.bytes, c.limit);
+        Bytes chunk(4096);
+        std::optional<size_t> n;
+        size_t total = 0;
+        while ((n = inflater.Read(chunk.data(), chunk.size())) && *n > 0) total += *n;
+        EXPECT_FALSE(n) << c.name;
+        EXPECT_LE(total, c.limit) << c.name;
+        EXPECT_THAT(inflater.error(), testing::HasSubstr(c.reason)) << c.name;
+        EXPECT_FALSE(inflater.Read(chunk.data(), chunk.size())) << c.name << ": a failed inflater stays failed";
+    }
+}

@@ -57,6 +57,13 @@ void Build(const Options& o) {
 }
 
 void List(const Options& o) {
+    // A device or a pipe would be read without end or wait for a writer.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(o.file, ec)) {
+        if (ec && ec != std::errc::no_such_file_or_directory)
+            Fail("list", "cannot open " + o.file + ": " + ec.message());
+        if (std::filesystem::exists(o.file, ec)) Fail("list", o.file + " is not a regular file");
+    }
     std::FILE* in = std::fopen(o.file.c_str(), "rb");
     if (!in) Fail("list", "cannot open " + o.file);
     Engine::Bytes bytes;

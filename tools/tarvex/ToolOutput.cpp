@@ -171,6 +171,8 @@ CLI::Validator ExistingFile() {
             const auto status = std::filesystem::status(path, ec);
             if (!std::filesystem::exists(status)) return "cannot open " + path + ": no such file";
             if (std::filesystem::is_directory(status)) return "cannot open " + path + ": it is a folder, not a file";
+            // A pipe or a device could block the command or feed it without end.
+            if (!std::filesystem::is_regular_file(status)) return "cannot open " + path + ": it is not a regular file";
             return {};
         },
         "FILE");

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "FolderLock.h"
+#include "ProgressLine.h"
 #include "engine/core/Application.h"
 #include "engine/core/Frame.h"
 #include "engine/net/HttpClient.h"
@@ -96,34 +97,6 @@ void FramesUntil(const bool& done) {
     Engine::RunRealtime(1000, [&] { return done || StopRequested(); });
     if (StopRequested()) throw InterruptedError();
 }
-
-// The update's progress: a bar on a terminal, a plain line for every file done otherwise.
-class UpdateProgress {
-public:
-    void Show(const QX::detail::Progress& p) {
-        if (p.bytes == _bytes && p.files == _files) return;
-        _bytes = p.bytes;
-        _files = p.files;
-        const std::string counts = FormatSize(p.bytes) + " of " + FormatSize(p.bytesTotal) + "  " +
-                                   std::to_string(p.files) + " of " + std::to_string(p.filesTotal) + " files";
-        if (_bar.Enabled()) {
-            const double share =
-                p.bytesTotal > 0 ? static_cast<double>(p.bytes) / static_cast<double>(p.bytesTotal) : 1.0;
-            char percent[16];
-            std::snprintf(percent, sizeof percent, "%5.1f%%  ", share * 100);
-            _bar.Show(share, percent + counts);
-        } else if (p.files != _printedFiles) {
-            _printedFiles = p.files;
-            PrintLine("progress " + counts);
-        }
-    }
-    void Done() { _bar.Done(); }
-
-private:
-    ProgressBar _bar;
-    std::int64_t _bytes = -1;
-    int _files = -1, _printedFiles = -1;
-};
 
 // A message the update posts, in words; -v adds its key. `installing`: whether the install
 // step told of its start already (it posts the same message at its start and at its end).
@@ -225,7 +198,7 @@ int Run(const UpdateOptions& o) {
     data->GetUpdateDatas([&] { listsRead = true; });
     FramesUntil(listsRead);
 
-    UpdateProgress progress;
+    ProgressLine progress;
     bool ended = false;
     std::string failure;  // the install step's failure, when it failed
     bool installing = false;

@@ -1,5 +1,6 @@
 #include "engine/bundles/AssetBundle.h"
 
+#include <filesystem>
 #include <stdexcept>
 
 #include "assets/AssetMaker.h"
@@ -16,6 +17,13 @@ namespace detail {
 
 std::optional<BundleContents> ReadBundleFile(const std::string& path, std::string* error) {
     std::string why;
+    // A device would be read without end and a pipe wait for a writer.
+    std::error_code ec;
+    const auto type = std::filesystem::status(path, ec).type();
+    if (!ec && type != std::filesystem::file_type::regular) {
+        if (error) *error = path + " is not a regular file";
+        return std::nullopt;
+    }
     auto bytes = ReadWholeFile(path, &why);
     if (bytes) {
         if (auto contents = ReadBundle(*bytes, &why)) return contents;

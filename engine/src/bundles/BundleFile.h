@@ -8,7 +8,8 @@
 
 namespace Engine::detail {
 
-// The bundle in a file, its pictures and sounds decoded; none with the reason in *error.
+// The bundle in a file, its pictures and sounds decoded; none with the reason in *error, also
+// for what is not a regular file (a device or a pipe is never opened).
 std::optional<BundleContents> ReadBundleFile(const std::string& path, std::string* error);
 // The file-system path of a path or file URL; throws std::invalid_argument for an empty text
 // or another kind of URL.

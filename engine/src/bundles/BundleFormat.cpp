@@ -2,6 +2,10 @@
 
 #include "engine/bundles/BundleFormat.h"
 
+#include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/io/zero_copy_stream.h>
+#include <google/protobuf/io/zero_copy_stream_impl_lite.h>
+#include <google/protobuf/wire_format_lite.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -9,6 +13,7 @@
 #include <stdexcept>
 
 #include "bundles/BundleMessage.h"
+#include "zutil/ZlibCompress.h"
 
 namespace Engine {
 
@@ -21,49 +26,53 @@ using detail::ToMessage;
 
 namespace {
 
-void Inflate(std::span<const std::uint8_t> in, std::size_t maxBytes, std::string& out) {
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) throw FormatError("cannot start inflating");
-    struct End {
-        z_stream* z;
-        ~End() { inflateEnd(z); }
-    } end{&z};
-    z.next_in = const_cast<Bytef*>(in.data());
-    std::size_t remaining = in.size();
-    // Announce the input in pieces an unsigned int can hold.
-    auto feed = [&] {
-        const auto piece = static_cast<uInt>(std::min<std::size_t>(remaining, 1u << 30));
-        z.avail_in = piece;
-        remaining -= piece;
-    };
-    feed();
-    out.resize(std::min<std::size_t>(std::max<std::size_t>(in.size() * 2, 4096), maxBytes));
-    std::size_t produced = 0;
-    for (;;) {
-        if (produced == out.size()) {
-            if (out.size() >= maxBytes) throw FormatError("the bundle's message is larger than allowed");
-            out.resize(std::min(maxBytes, out.size() * 2));
+// The bundle's message as it inflates, a window at a time, for the protobuf reader.
+class InflatingStream final : public google::protobuf::io::ZeroCopyInputStream {
+public:
+    InflatingStream(std::span<const std::uint8_t> in, std::size_t maxBytes)
+        : _inflater(in, maxBytes), _window(64 * 1024) {}
+
+    bool Next(const void** data, int* size) override {
+        if (_backedUp == 0) {
+            auto n = _inflater.Read(_window.data(), _window.size());
+            if (!n || *n == 0) return false;
+            _filled = *n;
+            _backedUp = *n;
         }
-        z.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
-        const auto room = static_cast<uInt>(std::min<std::size_t>(out.size() - produced, 1u << 30));
-        z.avail_out = room;
-        const int rc = inflate(&z, Z_NO_FLUSH);
-        produced += room - z.avail_out;
-        if (rc == Z_STREAM_END) break;
-        if (rc == Z_NEED_DICT || rc == Z_DATA_ERROR || rc == Z_MEM_ERROR)
-            throw FormatError(std::string("corrupt compressed data") + (z.msg ? std::string(": ") + z.msg : ""));
-        if (z.avail_in == 0) {
-            if (remaining == 0) {
-                // Nothing more to give: the stream was cut short (unless only output room lacked).
-                if (z.avail_out != 0) throw FormatError("the compressed data is truncated");
-                continue;
-            }
-            feed();
-        }
+        *data = _window.data() + (_filled - _backedUp);
+        *size = static_cast<int>(_backedUp);
+        _count += static_cast<std::int64_t>(_backedUp);
+        _backedUp = 0;
+        return true;
     }
-    if (z.avail_in != 0 || remaining != 0) throw FormatError("bytes follow the compressed data");
-    out.resize(produced);
-}
+    void BackUp(int count) override {
+        _backedUp = static_cast<std::size_t>(count);
+        _count -= count;
+    }
+    bool Skip(int count) override {
+        while (count > 0) {
+            const void* data;
+            int size;
+            if (!Next(&data, &size)) return false;
+            if (size > count) {
+                BackUp(size - count);
+                return true;
+            }
+            count -= size;
+        }
+        return true;
+    }
+    std::int64_t ByteCount() const override { return _count; }
+
+    // Why the stream did not inflate; "" while it does.
+    const std::string& error() const { return _inflater.error(); }
+
+private:
+    QX::ZlibCompress::Inflater _inflater;
+    Bytes _window;
+    std::size_t _filled = 0, _backedUp = 0;
+    std::int64_t _count = 0;
+};
 
 Bytes Deflate(const std::string& in) {
     z_stream z{};
@@ -80,6 +89,117 @@ Bytes Deflate(const std::string& in) {
     out.resize(size);
     return out;
 }
+
+using google::protobuf::internal::WireFormatLite;
+
+// What reading a message from the inflating stream needs: the stream (for the reason when it
+// fails), the limits, and the parsed bytes so far.
+struct MessageReader {
+    InflatingStream& stream;
+    google::protobuf::io::CodedInputStream& in;
+    const BundleReadOptions& options;
+    std::size_t parsedBytes = 0;
+
+    [[noreturn]] void FailParse() const {
+        if (!stream.error().empty()) throw FormatError(stream.error());
+        throw FormatError("the bundle's message does not parse");
+    }
+    void Count(std::size_t bytes) {
+        parsedBytes += bytes;
+        if (parsedBytes > options.maxParsedBytes)
+            throw FormatError("the bundle's assets take more than " + std::to_string(options.maxParsedBytes) +
+                              " bytes parsed");
+    }
+
+    // The kinds whose data is bytes: text, texture, sound (field 1 of their message).
+    static bool IsDataKind(int field) {
+        return field == pb::Asset::kTextFieldNumber || field == pb::Asset::kTextureFieldNumber ||
+               field == pb::Asset::kSoundFieldNumber;
+    }
+
+    // The data of a text, texture or sound message, `length` bytes of the stream; the last data
+    // field counts, as protobuf would take it.
+    void ReadData(int length, Bytes& data) {
+        auto limit = in.IncrementRecursionDepthAndPushLimit(length);
+        if (limit.second < 0) FailParse();
+        const auto dataTag = WireFormatLite::MakeTag(1, WireFormatLite::WIRETYPE_LENGTH_DELIMITED);
+        for (std::uint32_t tag; (tag = in.ReadTag()) != 0;) {
+            if (tag != dataTag) {
+                if (!WireFormatLite::SkipField(&in, tag)) FailParse();
+                continue;
+            }
+            int size;
+            if (!in.ReadVarintSizeAsInt(&size) || size > in.BytesUntilLimit()) FailParse();
+            data = Bytes();
+            Count(static_cast<std::size_t>(size));  // before the bytes are taken
+            Bytes bytes(static_cast<std::size_t>(size));
+            if (!in.ReadRaw(bytes.data(), size)) FailParse();
+            data = std::move(bytes);
+        }
+        if (!in.DecrementRecursionDepthAndPopLimit(limit.first)) FailParse();
+    }
+
+    // One asset, `length` bytes of the stream. The data of texts, pictures and sounds is read
+    // straight into its buffer at its exact size (protobuf would grow a string to up to twice
+    // the size as the bytes come, and the plain data would then be a copy of it); the other
+    // fields are parsed as the asset's message.
+    BundleAsset ReadAsset(int length) {
+        auto limit = in.IncrementRecursionDepthAndPushLimit(length);
+        if (limit.second < 0) FailParse();
+        std::string rest;
+        int lastKind = 0;  // the field of the kind set last: the one the asset has
+        Bytes data;
+        {
+            google::protobuf::io::StringOutputStream restStream(&rest);
+            google::protobuf::io::CodedOutputStream restOut(&restStream);
+            for (std::uint32_t tag; (tag = in.ReadTag()) != 0;) {
+                const int field = WireFormatLite::GetTagFieldNumber(tag);
+                const bool delimited = WireFormatLite::GetTagWireType(tag) == WireFormatLite::WIRETYPE_LENGTH_DELIMITED;
+                if (delimited && IsDataKind(field)) {
+                    if (lastKind != field) data = Bytes();  // another kind before: nothing of it carries over
+                    lastKind = field;
+                    int size;
+                    if (!in.ReadVarintSizeAsInt(&size)) FailParse();
+                    ReadData(size, data);
+                    continue;
+                }
+                if (delimited && field > pb::Asset::kNameFieldNumber && field <= pb::Asset::kControllerFieldNumber)
+                    lastKind = field;
+                if (!WireFormatLite::SkipField(&in, tag, &restOut)) FailParse();
+            }
+        }
+        // The rest is parsed at the depth it had in the stream.
+        google::protobuf::io::CodedInputStream restIn(reinterpret_cast<const std::uint8_t*>(rest.data()),
+                                                      static_cast<int>(rest.size()));
+        restIn.SetRecursionLimit(in.RecursionBudget());
+        pb::Asset a;
+        if (!a.MergePartialFromCodedStream(&restIn) || !restIn.ConsumedEntireMessage() ||
+            !in.DecrementRecursionDepthAndPopLimit(limit.first))
+            FailParse();
+        rest = std::string();
+        Count(a.SpaceUsedLong());
+        if (!IsDataKind(lastKind)) {
+            BundleAsset asset = FromMessage(a);
+            asset.size = static_cast<std::size_t>(length);
+            return asset;
+        }
+        if (lastKind == pb::Asset::kTextFieldNumber)
+            a.mutable_text();
+        else if (lastKind == pb::Asset::kTextureFieldNumber)
+            a.mutable_texture();
+        else
+            a.mutable_sound();
+        BundleAsset asset = FromMessage(a);  // the checks, with empty data
+        asset.size = static_cast<std::size_t>(length);
+        if (auto* t = std::get_if<AssetData::Text>(&asset.data))
+            t->bytes = std::move(data);
+        else if (auto* p = std::get_if<AssetData::Texture>(&asset.data))
+            p->encoded = std::move(data);
+        else if (auto* w = std::get_if<AssetData::Sound>(&asset.data))
+            w->wav = std::move(data);
+        return asset;
+    }
+};
 
 std::uint32_t Le32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -118,23 +238,39 @@ std::optional<BundleContents> ReadBundle(std::span<const std::uint8_t> bytes, st
         if (version != BundleFormatVersion)
             throw FormatError("unsupported bundle format version " + std::to_string(version) + " (this engine reads " +
                               std::to_string(BundleFormatVersion) + ")");
-        std::string message;
-        Inflate(bytes.subspan(8), options.maxMessageBytes, message);
-        pb::Bundle bundle;
-        if (!bundle.ParseFromString(message)) throw FormatError("the bundle's message does not parse");
-        message = std::string();
-
+        // The message is read one asset at a time as it inflates: each asset's message is
+        // parsed, checked against the limits and turned into plain data before the next one,
+        // so neither the whole inflated message nor its whole parsed form is ever held.
+        if (bytes.size() == 8) throw FormatError("the compressed data is truncated (nothing follows the header)");
+        InflatingStream stream(bytes.subspan(8), options.maxMessageBytes);
+        google::protobuf::io::CodedInputStream in(&stream);
+        MessageReader reader{stream, in, options};
+        const auto assetTag =
+            WireFormatLite::MakeTag(pb::Bundle::kAssetFieldNumber, WireFormatLite::WIRETYPE_LENGTH_DELIMITED);
         BundleContents contents;
-        contents.mainAsset = bundle.main_asset();
-        contents.assets.reserve(static_cast<size_t>(bundle.asset_size()));
+        std::string rest;  // the fields other than the assets, read as a message at the end
         std::uint64_t pictureBytes = 0;
-        for (auto& a : *bundle.mutable_asset()) {
-            BundleAsset asset = FromMessage(a);
-            asset.size = a.ByteSizeLong();
-            a.Clear();
-            if (options.decode) DecodeAsset(asset, options, pictureBytes);
-            contents.assets.push_back(std::move(asset));
+        {
+            google::protobuf::io::StringOutputStream restStream(&rest);
+            google::protobuf::io::CodedOutputStream restOut(&restStream);
+            for (std::uint32_t tag; (tag = in.ReadTag()) != 0;) {
+                if (tag != assetTag) {
+                    if (!WireFormatLite::SkipField(&in, tag, &restOut)) reader.FailParse();
+                    continue;
+                }
+                if (contents.assets.size() >= options.maxAssets)
+                    throw FormatError("the bundle holds more than " + std::to_string(options.maxAssets) + " assets");
+                int length;
+                if (!in.ReadVarintSizeAsInt(&length)) reader.FailParse();
+                BundleAsset asset = reader.ReadAsset(length);
+                if (options.decode) DecodeAsset(asset, options, pictureBytes);
+                contents.assets.push_back(std::move(asset));
+            }
         }
+        if (!in.ConsumedEntireMessage() || !stream.error().empty()) reader.FailParse();
+        pb::Bundle others;
+        if (!others.ParseFromString(rest)) reader.FailParse();
+        contents.mainAsset = others.main_asset();
         return contents;
     } catch (const std::bad_alloc&) {
         SetError(error, "not enough memory for the bundle");

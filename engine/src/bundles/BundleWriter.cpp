@@ -71,6 +71,11 @@ void BundleWriter::AddSource(AssetKind kind, std::string name, std::string_view 
 }
 
 void BundleWriter::AddFile(const std::filesystem::path& file, std::string name, AssetKind kind) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (!ec && size > _readOptions.maxMessageBytes)
+        throw BundleBuildError(file.string() + ": " + std::to_string(size) + " bytes, larger than the " +
+                               std::to_string(_readOptions.maxMessageBytes) + " bytes a bundle may hold to be read");
     std::string why;
     auto read = detail::ReadWholeFile(file.string(), &why);
     if (!read) throw BundleBuildError(why);
@@ -171,7 +176,7 @@ Bytes BundleWriter::Build() const {
     Bytes bytes = WriteBundle(_contents);
     // What is written must read back: the reader's checks are the format's rules.
     std::string why;
-    BundleReadOptions check;
+    BundleReadOptions check = _readOptions;
     check.decode = false;
     if (!ReadBundle(bytes, &why, check)) throw BundleBuildError("the bundle does not read back: " + why);
     return bytes;

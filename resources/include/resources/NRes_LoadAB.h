@@ -30,6 +30,7 @@ public:
     static bool ParseTable(const std::string& text, std::string* error = nullptr);
 
 private:
+    // Appends p and what it needs, depth first, each name that ds lacks once.
     static void GetChild(std::vector<std::string>& ds, const std::string& p);
 };
 

@@ -172,21 +172,39 @@ struct BundleContents {
 inline constexpr char BundleMagic[4] = {'T', 'V', 'A', 'B'};
 inline constexpr std::uint32_t BundleFormatVersion = 1;
 
+// What the reader takes in from a bundle, which may come from a server. The defaults suit a
+// mobile client: its largest bundles are a few tens of MiB inflated, and the operating system
+// ends an app that takes much more than 1 GiB on a phone of 2 to 4 GiB, so a bundle that
+// inflates past 256 MiB is refused rather than ending the game. The message is parsed one
+// asset at a time as it inflates, and the limits are checked before an asset's plain data is
+// made; the data of texts, pictures and sounds goes straight into its buffer. The reader's
+// peak is thus about the parsed assets (at most maxParsedBytes) and the message of the one
+// asset being read, never the whole inflated message besides (decoded pictures and sounds
+// come on top when `decode` is set).
 struct BundleReadOptions {
-    bool decode = true;               // decode textures and sounds (else `decoded` stays empty)
-    ImageLimits imageLimits;          // for the textures' pictures, one by one
+    static constexpr std::size_t DefaultMaxMessageBytes = std::size_t{256} << 20;
+    // The inflated message's limit plus room for the bookkeeping of many small assets.
+    static constexpr std::size_t DefaultMaxParsedBytes = DefaultMaxMessageBytes + (std::size_t{64} << 20);
+    // Far more than a bundle of a game holds (hundreds to a few thousand), few enough that the
+    // assets' bookkeeping stays within some tens of MiB.
+    static constexpr std::size_t DefaultMaxAssets = 65536;
+
+    bool decode = true;                                    // decode textures and sounds (else `decoded` stays empty)
+    ImageLimits imageLimits;                               // for the textures' pictures, one by one
     // The textures' decoded pictures together (RGBA8 bytes) may not take more: a few hostile
     // headers that each pass imageLimits would otherwise add up to gigabytes. A picture that
     // would pass what is left of it does not decode, so the bundle does not read.
     std::uint64_t maxDecodedPictureBytes = std::uint64_t{512} << 20;
-    std::size_t maxMessageBytes = std::size_t{1} << 30;  // the inflated message may not be larger
+    std::size_t maxMessageBytes = DefaultMaxMessageBytes;  // the inflated message may not be larger
+    std::size_t maxAssets = DefaultMaxAssets;              // the bundle may not hold more assets
+    std::size_t maxParsedBytes = DefaultMaxParsedBytes;    // the parsed assets may not take more memory
 };
 
 // Reads the bytes of a bundle file. None, with the reason in *error, for bytes that are not a
 // bundle of this format version: a wrong magic or version, a truncated or corrupt stream, a
 // message that does not parse, values that break the format's rules (an asset without a name
-// or kind, a matrix without 16 values, a mesh index out of range), or a picture or sound that
-// does not decode. Never throws for bad input.
+// or kind, a matrix without 16 values, a mesh index out of range), a picture or sound that
+// does not decode, or more than the options allow. Never throws for bad input.
 std::optional<BundleContents> ReadBundle(std::span<const std::uint8_t> bytes, std::string* error = nullptr,
                                          const BundleReadOptions& options = {});
 

@@ -44,6 +44,11 @@ public:
     // An asset of a kind with a text source, from its protobuf text.
     void AddSource(AssetKind kind, std::string name, std::string_view text);
 
+    // What the built bundle must read back under (the reader's defaults unless set). A source
+    // file larger than its maxMessageBytes could never be read back: AddFile refuses it before
+    // reading a byte of it.
+    void SetReadOptions(const BundleReadOptions& options) { _readOptions = options; }
+
     // Adds one source file as the asset `name`, its kind told by the file's suffix.
     void AddFile(const std::filesystem::path& file, std::string name, AssetKind kind);
     // Adds every source file below `folder`, in the order of their relative paths (byte order),
@@ -69,6 +74,7 @@ private:
     const BundleAsset* Find(std::string_view name, AssetKind kind) const;
 
     BundleContents _contents;
+    BundleReadOptions _readOptions;
     std::unordered_map<std::string, std::pair<int, int>> _textureSizes;  // width, height by texture name
 };
 
