@@ -57,39 +57,38 @@ std::optional<std::string> FileUrlToPath(std::string_view url) {
     return path;
 }
 
-std::string EscapePath(std::string_view path) {
+namespace {
+
+// Appends `path` with every byte percent-escaped but letters, digits, "-._~", '/' and, where
+// `colon` says so, ':'.
+void AppendEscaped(std::string& out, std::string_view path, bool colon) {
     static constexpr char hex[] = "0123456789ABCDEF";
-    std::string escaped;
-    escaped.reserve(path.size());
     for (unsigned char c : path) {
         const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                           c == '.' || c == '_' || c == '~' || c == '/';
+                           c == '.' || c == '_' || c == '~' || c == '/' || (colon && c == ':');
         if (plain) {
-            escaped.push_back(static_cast<char>(c));
+            out.push_back(static_cast<char>(c));
         } else {
-            escaped.push_back('%');
-            escaped.push_back(hex[c >> 4]);
-            escaped.push_back(hex[c & 15]);
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
         }
     }
+}
+
+}  // namespace
+
+std::string EscapePath(std::string_view path) {
+    std::string escaped;
+    escaped.reserve(path.size());
+    AppendEscaped(escaped, path, false);
     return escaped;
 }
 
 std::string PathToFileUrl(std::string_view path) {
-    static constexpr char hex[] = "0123456789ABCDEF";
     std::string url = "file://";
     if (path.empty() || path.front() != '/') url.push_back('/');
-    for (unsigned char c : path) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                           c == '.' || c == '_' || c == '~' || c == '/' || c == ':';
-        if (plain) {
-            url.push_back(static_cast<char>(c));
-        } else {
-            url.push_back('%');
-            url.push_back(hex[c >> 4]);
-            url.push_back(hex[c & 15]);
-        }
-    }
+    AppendEscaped(url, path, true);
     return url;
 }
 
