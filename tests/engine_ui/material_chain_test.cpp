@@ -92,6 +92,60 @@ TEST_F(MaterialChainTest, ADisabledModifierIsLeftOutAndItsChangeMarksTheGraphic)
     EXPECT_THAT(TakeCalls(), testing::ElementsAre("A<Base", "B<A"));
 }
 
+// A modifier that, while the chain runs, destroys a component on its object or adds one.
+class Meddler : public Behaviour, public UI::IMaterialModifier {
+public:
+    Ref<Component> victim;
+    bool addTagger = false;
+
+    Ref<Material> GetModifiedMaterial(const Ref<Material>& base) override {
+        Calls().push_back("Meddler<" + (base ? base->name() : std::string("none")));
+        if (victim) DestroyImmediate(std::exchange(victim, {}));
+        if (std::exchange(addTagger, false)) gameObject()->AddComponent<Tagger>("Added");
+        return base;
+    }
+};
+
+TEST_F(MaterialChainTest, AModifierAddedOrRemovedBetweenFramesJoinsOrLeavesTheNextChain) {
+    auto image = MakeChild<UI::Image>(canvas->transform(), "Image", {0, 0}, {10, 10});
+    image->SetMaterial(Material::Create(UIShaders::Default(), "Base"));
+    auto a = image->gameObject()->AddComponent<Tagger>("A");
+    StepFrame(0.02);
+    EXPECT_THAT(TakeCalls(), testing::ElementsAre("A<Base"));
+
+    image->gameObject()->AddComponent<Tagger>("B");
+    StepFrame(0.02);
+    EXPECT_THAT(TakeCalls(), testing::ElementsAre("A<Base", "B<A"));
+
+    DestroyImmediate(a);
+    StepFrame(0.02);
+    EXPECT_THAT(TakeCalls(), testing::ElementsAre("B<Base"));
+    EXPECT_EQ(image->materialForRendering()->name(), "B");
+}
+
+TEST_F(MaterialChainTest, TheChainLeavesOutAModifierDestroyedByAnEarlierOneAndTakesUpOneAddedNextTime) {
+    auto image = MakeChild<UI::Image>(canvas->transform(), "Image", {0, 0}, {10, 10});
+    image->SetMaterial(Material::Create(UIShaders::Default(), "Base"));
+    auto meddler = image->gameObject()->AddComponent<Meddler>();
+    auto doomed = image->gameObject()->AddComponent<Tagger>("Doomed");
+    image->gameObject()->AddComponent<Tagger>("Last");
+    StepFrame(0.02);
+    TakeCalls();
+
+    meddler->victim = doomed;
+    image->SetMaterialDirty();
+    StepFrame(0.02);
+    EXPECT_FALSE(doomed);
+    EXPECT_THAT(TakeCalls(), testing::ElementsAre("Meddler<Base", "Last<Base"));
+
+    meddler->addTagger = true;
+    image->SetMaterialDirty();
+    StepFrame(0.02);
+    EXPECT_THAT(TakeCalls(), testing::ElementsAre("Meddler<Base", "Last<Base"));
+    StepFrame(0.02);  // the added tagger marked the graphic
+    EXPECT_THAT(TakeCalls(), testing::ElementsAre("Meddler<Base", "Last<Base", "Added<Last"));
+}
+
 TEST_F(MaterialChainTest, MarksCoalesceToOneRebuildPerFrameAndNoMarkMeansNoRebuild) {
     auto image = MakeChild<UI::Image>(canvas->transform(), "Image", {0, 0}, {10, 10});
     image->gameObject()->AddComponent<Tagger>("A");
