@@ -5,6 +5,7 @@
 
 #include "engine/core/Frame.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/StructureVersion.h"
 #include "engine/services/Log.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EditMode.h"
@@ -87,6 +88,7 @@ void Graphic::SetMaterialDirty() {
 }
 
 int Graphic::stencilDepth() const {
+    if (_stencilVersion == StructureVersion()) return _stencilDepth;
     // Masks count up to the outermost canvas: a canvas nested in another is drawn into the
     // outer one's picture, under the outer one's masks.
     Ref<Canvas> nearest = canvas();
@@ -97,6 +99,8 @@ int Graphic::stencilDepth() const {
         if (auto mask = go->GetComponent<Mask>(); mask && mask->MaskEnabled()) ++depth;
         if (go == top) break;
     }
+    _stencilDepth = depth;
+    _stencilVersion = StructureVersion();
     return depth;
 }
 
@@ -114,18 +118,46 @@ Ref<Material> Graphic::StencilVariant(const Ref<Material>& base, int depth) {
     return _stencil;
 }
 
+void Graphic::GatherChain(std::vector<ChainLink>& out) const {
+    out.clear();
+    for (Component* c : gameObject()->components())
+        if (auto* modifier = ComponentAs<IMaterialModifier>(c))
+            out.push_back({modifier, c, ComponentAs<Behaviour>(c)});
+}
+
 void Graphic::Rebuild() {
     _materialDirty = false;
+    // Whatever the chain destroys keeps its memory until this scope ends, so the links stay
+    // safe to test.
+    detail::CallScope scope;
     Ref<Material> current = material();
     if (const int depth = stencilDepth(); depth > 0 && current) current = StencilVariant(current, depth);
-    _modifiers.clear();
-    gameObject()->GetComponents(_modifiers);
-    for (auto& modifier : _modifiers) {
-        if (!modifier) continue;
-        if (auto* b = dynamic_cast<Behaviour*>(modifier.Get()); b && !b->enabled()) continue;
-        current = modifier->GetModifiedMaterial(current);
+    // A rebuild run from inside the chain (a modifier rebuilding its own graphic) walks a list
+    // of its own, leaving the outer walk's list as it is.
+    std::vector<ChainLink> nested;
+    std::vector<ChainLink>* links = &_chain;
+    if (_chainRunning) {
+        GatherChain(nested);
+        links = &nested;
+    } else if (_chainVersion != StructureVersion()) {
+        GatherChain(_chain);
+        _chainVersion = StructureVersion();
     }
-    _modifiers.clear();
+    struct Walking {
+        bool& running;
+        const bool outer;
+        ~Walking() {
+            if (outer) running = false;
+        }
+    } walking{_chainRunning, !_chainRunning};
+    _chainRunning = true;
+    const uint64_t version = StructureVersion();
+    for (const ChainLink& link : *links) {
+        // Only a change of structure can have destroyed a modifier since the walk began.
+        if (StructureVersion() != version && link.component->IsDestroyed()) continue;
+        if (link.behaviour && !link.behaviour->enabled()) continue;
+        current = link.modifier->GetModifiedMaterial(current);
+    }
     _rendering = current;
     _rebuilt = true;
 }
