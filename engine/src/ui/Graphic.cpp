@@ -87,8 +87,9 @@ void Graphic::SetMaterialDirty() {
     if (isActiveAndEnabled()) Enqueue(this);
 }
 
-int Graphic::stencilDepth() const {
-    if (_stencilVersion == StructureVersion()) return _stencilDepth;
+int Graphic::stencilDepth() const { return _stencilDepth.Get([this] { return CountMasks(); }); }
+
+int Graphic::CountMasks() const {
     // Masks count up to the outermost canvas: a canvas nested in another is drawn into the
     // outer one's picture, under the outer one's masks.
     Ref<Canvas> nearest = canvas();
@@ -99,8 +100,6 @@ int Graphic::stencilDepth() const {
         if (auto mask = go->GetComponent<Mask>(); mask && mask->MaskEnabled()) ++depth;
         if (go == top) break;
     }
-    _stencilDepth = depth;
-    _stencilVersion = StructureVersion();
     return depth;
 }
 

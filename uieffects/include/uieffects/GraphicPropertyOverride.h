@@ -44,6 +44,7 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Color.h"
 #include "engine/core/KeyframeAnimation.h"
+#include "engine/core/StructureVersion.h"
 #include "engine/core/Vector.h"
 #include "engine/ui/Graphic.h"
 #include "uieffects/IMaterialPropertyModifier.h"
@@ -102,7 +103,9 @@ protected:
 
     // The override on the parent object, and its UI graphic: none without a parent or without
     // one there. Looked up on every use, so a component moved under another parent marks the
-    // new parent from then on.
+    // new parent from then on: the answer is kept only while the structure version stands
+    // (engine/core/StructureVersion.h), which every new parent and every component added or
+    // removed moves.
     Engine::Ref<GraphicMaterialOverride> ParentOverride() const;
     Engine::Ref<Engine::UI::Graphic> ParentGraphic() const;
 
@@ -114,6 +117,16 @@ protected:
 
     std::string propertyName;
     int PropertyId = 0;
+
+private:
+    struct Parent {
+        GraphicMaterialOverride* override = nullptr;
+        Engine::UI::Graphic* graphic = nullptr;
+    };
+    // What the parent object holds now.
+    Parent FindParent() const;
+
+    mutable Engine::StructureCached<Parent> _parent;
 };
 
 template <class T>

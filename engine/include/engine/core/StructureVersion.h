@@ -33,4 +33,26 @@ inline void StructureChanged() noexcept { ++structureVersion; }
 // The current structure version; never 0, so 0 can mark a cache that was never filled.
 inline uint64_t StructureVersion() noexcept { return detail::structureVersion; }
 
+// One lookup's answer kept with the version it was found at: Get(find) calls find() again only
+// when the version has moved since the last call, and gives the kept answer otherwise. For
+// answers that follow from the scene's structure alone (as above); a pointer it keeps is safe
+// to use while the version stands.
+template <class T>
+class StructureCached {
+public:
+    template <class Find>
+    T Get(Find&& find) {
+        const uint64_t now = StructureVersion();
+        if (_version != now) {
+            _value = find();
+            _version = now;
+        }
+        return _value;
+    }
+
+private:
+    T _value{};
+    uint64_t _version = 0;
+};
+
 }  // namespace Engine

@@ -38,6 +38,7 @@
 #include "engine/assets/Material.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Color.h"
+#include "engine/core/StructureVersion.h"
 #include "engine/ui/MaterialModifier.h"
 #include "engine/ui/RectTransform.h"
 
@@ -99,6 +100,8 @@ private:
 
     Ref<Material> StencilVariant(const Ref<Material>& base, int depth);
     void MaskingChangedIfMask();
+    // The count of enabled masks above, counted now.
+    int CountMasks() const;
     // The modifiers on this object in component order, as of the current structure version.
     void GatherChain(std::vector<ChainLink>& out) const;
 
@@ -112,8 +115,7 @@ private:
     std::vector<ChainLink> _chain;     // GatherChain's answer at _chainVersion
     uint64_t _chainVersion = 0;        // 0: never gathered
     bool _chainRunning = false;        // a rebuild is walking _chain
-    mutable int _stencilDepth = 0;     // stencilDepth()'s answer at _stencilVersion
-    mutable uint64_t _stencilVersion = 0;
+    mutable StructureCached<int> _stencilDepth;
 };
 
 // Rebuilds every marked graphic now (what the UI-rebuild phase of a frame does).
