@@ -146,6 +146,39 @@ TEST_F(MaterialChainTest, TheChainLeavesOutAModifierDestroyedByAnEarlierOneAndTa
     EXPECT_THAT(TakeCalls(), testing::ElementsAre("Meddler<Base", "Last<Base", "Added<Last"));
 }
 
+// Graphics destroyed while marked: before the rebuild phase, and by the rebuild of one marked
+// before them; rebuilt directly (their memory goes at once) or by a frame (it goes at its end).
+class DestroyedWhileMarked : public MaterialChainTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(DestroyedWhileMarked, IsLeftOutAndTheOtherGraphicsAreRebuilt) {
+    const bool byFrame = GetParam();
+    auto first = MakeChild<UI::Image>(canvas->transform(), "First", {0, 0}, {10, 10});
+    auto meddler = first->gameObject()->AddComponent<Meddler>();
+    auto doomed = MakeChild<UI::Image>(canvas->transform(), "Doomed", {0, 0}, {10, 10});
+    doomed->gameObject()->AddComponent<Tagger>("Doomed");
+    auto gone = MakeChild<UI::Image>(canvas->transform(), "Gone", {0, 0}, {10, 10});
+    gone->gameObject()->AddComponent<Tagger>("Gone");
+    auto last = MakeChild<UI::Image>(canvas->transform(), "Last", {0, 0}, {10, 10});
+    last->gameObject()->AddComponent<Tagger>("Last");
+    StepFrame(0.02);
+    TakeCalls();
+
+    for (auto& image : {first, doomed, gone, last}) image->SetMaterialDirty();
+    DestroyImmediate(gone->gameObject());
+    meddler->victim = Ref<Component>(doomed.Get());
+    if (byFrame)
+        StepFrame(0.02);
+    else
+        UI::RebuildMarkedGraphics();
+
+    EXPECT_FALSE(doomed);
+    EXPECT_THAT(TakeCalls(), testing::ElementsAre("Meddler<Default UI Material", "Last<Default UI Material"));
+    EXPECT_FALSE(last->isMaterialDirty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rebuilds, DestroyedWhileMarked, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "ByAFrame" : "Directly"; });
+
 TEST_F(MaterialChainTest, MarksCoalesceToOneRebuildPerFrameAndNoMarkMeansNoRebuild) {
     auto image = MakeChild<UI::Image>(canvas->transform(), "Image", {0, 0}, {10, 10});
     image->gameObject()->AddComponent<Tagger>("A");

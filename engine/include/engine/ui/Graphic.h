@@ -48,9 +48,13 @@ class Canvas;
 
 namespace Engine::UI {
 
+struct RebuildQueueAccess;
+
 class Graphic : public Behaviour {
 public:
     static constexpr bool runInEditMode = true;
+
+    ~Graphic() override;
 
     Color color() const noexcept { return _color; }
     void SetColor(Color value) noexcept { _color = value; }
@@ -92,6 +96,8 @@ protected:
     void OnRelease() override;
 
 private:
+    friend struct RebuildQueueAccess;
+
     struct ChainLink {
         IMaterialModifier* modifier;
         Component* component;  // the same component, for its destroyed and enabled state
@@ -112,6 +118,7 @@ private:
     Ref<Material> _stencilSource; // the material it was copied from
     bool _rebuilt = false;        // _rendering holds a chain result
     bool _materialDirty = false;  // marked; queued for the next rebuild phase
+    uint32_t _queued = 0;         // entries of this graphic in the rebuild queue
     std::vector<ChainLink> _chain;     // GatherChain's answer at _chainVersion
     uint64_t _chainVersion = 0;        // 0: never gathered
     bool _chainRunning = false;        // a rebuild is walking _chain
