@@ -110,7 +110,9 @@ void Graphic::SetMaterialDirty() {
     if (isActiveAndEnabled()) RebuildQueueAccess::Enqueue(this);
 }
 
-int Graphic::stencilDepth() const { return _stencilDepth.Get([this] { return CountMasks(); }); }
+int Graphic::stencilDepth() const {
+    return _stencilDepth.Get([this] { return CountMasks(); });
+}
 
 int Graphic::CountMasks() const {
     // Masks count up to the outermost canvas: a canvas nested in another is drawn into the
@@ -143,8 +145,7 @@ Ref<Material> Graphic::StencilVariant(const Ref<Material>& base, int depth) {
 void Graphic::GatherChain(std::vector<ChainLink>& out) const {
     out.clear();
     for (Component* c : gameObject()->components())
-        if (auto* modifier = ComponentAs<IMaterialModifier>(c))
-            out.push_back({modifier, c, ComponentAs<Behaviour>(c)});
+        if (auto* modifier = ComponentAs<IMaterialModifier>(c)) out.push_back({modifier, c, ComponentAs<Behaviour>(c)});
 }
 
 void Graphic::Rebuild() {

@@ -101,7 +101,7 @@ private:
     struct ChainLink {
         IMaterialModifier* modifier;
         Component* component;  // the same component, for its destroyed and enabled state
-        Behaviour* behaviour;   // the same as a behaviour, or null
+        Behaviour* behaviour;  // the same as a behaviour, or null
     };
 
     Ref<Material> StencilVariant(const Ref<Material>& base, int depth);
@@ -119,9 +119,9 @@ private:
     bool _rebuilt = false;        // _rendering holds a chain result
     bool _materialDirty = false;  // marked; queued for the next rebuild phase
     uint32_t _queued = 0;         // entries of this graphic in the rebuild queue
-    std::vector<ChainLink> _chain;     // GatherChain's answer at _chainVersion
-    uint64_t _chainVersion = 0;        // 0: never gathered
-    bool _chainRunning = false;        // a rebuild is walking _chain
+    std::vector<ChainLink> _chain;  // GatherChain's answer at _chainVersion
+    uint64_t _chainVersion = 0;     // 0: never gathered
+    bool _chainRunning = false;     // a rebuild is walking _chain
     mutable StructureCached<int> _stencilDepth;
 };
 
