@@ -26,7 +26,8 @@ void GraphicMaterialOverride::GatherApplied(std::vector<Applied>& out) {
     // enabled is asked on every rebuild.
     for (IMaterialPropertyModifier& modifier : GetModifiers(true))
         if (modifier.sceneObject()->activeSelf())
-            out.push_back({&modifier, dynamic_cast<const Engine::Object*>(&modifier)});
+            out.push_back({&modifier, dynamic_cast<const Engine::Object*>(&modifier),
+                           dynamic_cast<const GraphicPropertyOverride<void>*>(&modifier)});
 }
 
 void GraphicMaterialOverride::ModifyMaterial(Engine::Material& modifiedMaterial) {
@@ -56,8 +57,8 @@ void GraphicMaterialOverride::ModifyMaterial(Engine::Material& modifiedMaterial)
     for (const Applied& a : *applied) {
         // Only a change of structure can have destroyed a component since the walk began.
         if (Engine::StructureVersion() != version && (!a.object || a.object->IsDestroyed())) continue;
-        IMaterialPropertyModifier& modifier = *a.modifier;
-        if (modifier.enabled() && !modifier.PropertyName().empty()) modifier.ApplyModifiedProperty(modifiedMaterial);
+        const bool applies = a.own ? a.own->Applies() : a.modifier->enabled() && !a.modifier->PropertyName().empty();
+        if (applies) a.modifier->ApplyModifiedProperty(modifiedMaterial);
     }
 }
 

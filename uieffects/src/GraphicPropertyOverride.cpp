@@ -22,8 +22,9 @@ void GraphicPropertyOverride<void>::SetPropertyName(std::string name) {
 
 void GraphicPropertyOverride<void>::SetMaterialDirty(bool renewId) {
     if (renewId || PropertyId == 0) PropertyId = Engine::PropertyToID(propertyName);
-    if (GraphicMaterialOverride* parent = _parent.Get([this] { return FindParent(); }).override)
-        parent->SetMaterialDirty();
+    // Marking the parent's override marks the graphic on its object, the parent's graphic.
+    const Parent parent = _parent.Get([this] { return FindParent(); });
+    if (parent.override && parent.graphic) parent.graphic->SetMaterialDirty();
 }
 
 GraphicPropertyOverride<void>::Parent GraphicPropertyOverride<void>::FindParent() const {

@@ -35,6 +35,7 @@
 #include "engine/core/StructureVersion.h"
 #include "engine/ui/Graphic.h"
 #include "uieffects/BufferedMaterialModifier.h"
+#include "uieffects/GraphicPropertyOverride.h"
 #include "uieffects/IMaterialPropertyModifier.h"
 
 namespace UIEffects {
@@ -66,9 +67,11 @@ private:
     friend class ModifierSequence;
 
     // A component that rebuilds apply, with the engine object it is (for its destroyed state).
+    // Our own property components are asked their flag and name directly.
     struct Applied {
         IMaterialPropertyModifier* modifier;
         const Engine::Object* object;
+        const GraphicPropertyOverride<void>* own;  // the same, when it is one of ours
     };
 
     // Throws std::logic_error while a walk is going.

@@ -84,19 +84,22 @@ class GraphicPropertyOverride<void> : public Engine::Behaviour, public IMaterial
 public:
     static constexpr bool runInEditMode = true;
 
-    const std::string& PropertyName() const override { return propertyName; }
+    const std::string& PropertyName() const final { return propertyName; }
     // Stores the name, then SetMaterialDirty(true).
     void SetPropertyName(std::string name);
     // The property name; the scale-and-offset kind adds " Scale Offset".
     std::string DisplayName() const override { return propertyName; }
 
-    bool enabled() const override { return Behaviour::enabled(); }
+    bool enabled() const final { return Behaviour::enabled(); }
     void SetEnabled(bool value) override { Behaviour::SetEnabled(value); }
     Engine::GameObject* sceneObject() const override { return gameObject(); }
 
     // Renews the cached id when asked (or when it is 0), then marks the parent's override;
     // without one nothing more happens.
     void SetMaterialDirty(bool renewId);
+
+    // Enabled and with a property name: what the override applies on a rebuild.
+    bool Applies() const noexcept { return Behaviour::enabled() && !propertyName.empty(); }
 
 protected:
     GraphicPropertyOverride() = default;
