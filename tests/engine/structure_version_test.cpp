@@ -26,6 +26,7 @@ protected:
 };
 
 class Plain : public Engine::Behaviour {};
+class OwnTransform : public Engine::Transform {};
 
 // A root with two children ("A", "B"), each with a behaviour, and a spare root.
 struct Scene {
@@ -67,6 +68,7 @@ const ChangeCase kChanges[] = {
      },
      true},
     {"SetEnabled", [](Scene& s) { s.onA->SetEnabled(false); }, true},
+    {"UseTransform", [](Scene& s) { s.a->UseTransform<OwnTransform>(); }, true},
     {"SetLocalPosition",
      [](Scene& s) {
          s.a->transform()->SetLocalPosition({1, 2, 3});
