@@ -51,7 +51,7 @@ void Enqueue(Graphic* graphic) {
 }  // namespace
 
 // The queue's own access to a graphic's count of entries in it.
-struct RebuildQueueAccess {
+struct Graphic::QueueAccess {
     static void Enqueue(Graphic* g) {
         ++g->_queued;
         UI::Enqueue(g);
@@ -67,7 +67,7 @@ void RebuildMarkedGraphics() {
     for (size_t i = 0; i < q.running.size(); ++i) {
         Graphic* g = q.running[i];
         if (!g) continue;
-        RebuildQueueAccess::Taken(g);
+        Graphic::QueueAccess::Taken(g);
         if (g->IsDestroyed() || !g->isMaterialDirty() || !g->isActiveAndEnabled()) continue;
         try {
             g->Rebuild();
@@ -107,7 +107,7 @@ Ref<Texture2D> Graphic::mainTexture() const { return {}; }
 void Graphic::SetMaterialDirty() {
     if (_materialDirty || IsDestroyed()) return;
     _materialDirty = true;
-    if (isActiveAndEnabled()) RebuildQueueAccess::Enqueue(this);
+    if (isActiveAndEnabled()) QueueAccess::Enqueue(this);
 }
 
 int Graphic::stencilDepth() const {

@@ -48,8 +48,6 @@ class Canvas;
 
 namespace Engine::UI {
 
-struct RebuildQueueAccess;
-
 class Graphic : public Behaviour {
 public:
     static constexpr bool runInEditMode = true;
@@ -96,7 +94,8 @@ protected:
     void OnRelease() override;
 
 private:
-    friend struct RebuildQueueAccess;
+    struct QueueAccess;  // the rebuild queue's own access
+    friend void RebuildMarkedGraphics();
 
     struct ChainLink {
         IMaterialModifier* modifier;
