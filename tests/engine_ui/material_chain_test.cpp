@@ -92,6 +92,93 @@ TEST_F(MaterialChainTest, ADisabledModifierIsLeftOutAndItsChangeMarksTheGraphic)
     EXPECT_THAT(TakeCalls(), testing::ElementsAre("A<Base", "B<A"));
 }
 
+// A modifier that, while the chain runs, destroys a component on its object or adds one.
+class Meddler : public Behaviour, public UI::IMaterialModifier {
+public:
+    Ref<Component> victim;
+    bool addTagger = false;
+
+    Ref<Material> GetModifiedMaterial(const Ref<Material>& base) override {
+        Calls().push_back("Meddler<" + (base ? base->name() : std::string("none")));
+        if (victim) DestroyImmediate(std::exchange(victim, {}));
+        if (std::exchange(addTagger, false)) gameObject()->AddComponent<Tagger>("Added");
+        return base;
+    }
+};
+
+TEST_F(MaterialChainTest, AModifierAddedOrRemovedBetweenFramesJoinsOrLeavesTheNextChain) {
+    auto image = MakeChild<UI::Image>(canvas->transform(), "Image", {0, 0}, {10, 10});
+    image->SetMaterial(Material::Create(UIShaders::Default(), "Base"));
+    auto a = image->gameObject()->AddComponent<Tagger>("A");
+    StepFrame(0.02);
+    EXPECT_THAT(TakeCalls(), testing::ElementsAre("A<Base"));
+
+    image->gameObject()->AddComponent<Tagger>("B");
+    StepFrame(0.02);
+    EXPECT_THAT(TakeCalls(), testing::ElementsAre("A<Base", "B<A"));
+
+    DestroyImmediate(a);
+    StepFrame(0.02);
+    EXPECT_THAT(TakeCalls(), testing::ElementsAre("B<Base"));
+    EXPECT_EQ(image->materialForRendering()->name(), "B");
+}
+
+TEST_F(MaterialChainTest, TheChainLeavesOutAModifierDestroyedByAnEarlierOneAndTakesUpOneAddedNextTime) {
+    auto image = MakeChild<UI::Image>(canvas->transform(), "Image", {0, 0}, {10, 10});
+    image->SetMaterial(Material::Create(UIShaders::Default(), "Base"));
+    auto meddler = image->gameObject()->AddComponent<Meddler>();
+    auto doomed = image->gameObject()->AddComponent<Tagger>("Doomed");
+    image->gameObject()->AddComponent<Tagger>("Last");
+    StepFrame(0.02);
+    TakeCalls();
+
+    meddler->victim = doomed;
+    image->SetMaterialDirty();
+    StepFrame(0.02);
+    EXPECT_FALSE(doomed);
+    EXPECT_THAT(TakeCalls(), testing::ElementsAre("Meddler<Base", "Last<Base"));
+
+    meddler->addTagger = true;
+    image->SetMaterialDirty();
+    StepFrame(0.02);
+    EXPECT_THAT(TakeCalls(), testing::ElementsAre("Meddler<Base", "Last<Base"));
+    StepFrame(0.02);  // the added tagger marked the graphic
+    EXPECT_THAT(TakeCalls(), testing::ElementsAre("Meddler<Base", "Last<Base", "Added<Last"));
+}
+
+// Graphics destroyed while marked: before the rebuild phase, and by the rebuild of one marked
+// before them; rebuilt directly (their memory goes at once) or by a frame (it goes at its end).
+class DestroyedWhileMarked : public MaterialChainTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(DestroyedWhileMarked, IsLeftOutAndTheOtherGraphicsAreRebuilt) {
+    const bool byFrame = GetParam();
+    auto first = MakeChild<UI::Image>(canvas->transform(), "First", {0, 0}, {10, 10});
+    auto meddler = first->gameObject()->AddComponent<Meddler>();
+    auto doomed = MakeChild<UI::Image>(canvas->transform(), "Doomed", {0, 0}, {10, 10});
+    doomed->gameObject()->AddComponent<Tagger>("Doomed");
+    auto gone = MakeChild<UI::Image>(canvas->transform(), "Gone", {0, 0}, {10, 10});
+    gone->gameObject()->AddComponent<Tagger>("Gone");
+    auto last = MakeChild<UI::Image>(canvas->transform(), "Last", {0, 0}, {10, 10});
+    last->gameObject()->AddComponent<Tagger>("Last");
+    StepFrame(0.02);
+    TakeCalls();
+
+    for (auto& image : {first, doomed, gone, last}) image->SetMaterialDirty();
+    DestroyImmediate(gone->gameObject());
+    meddler->victim = Ref<Component>(doomed.Get());
+    if (byFrame)
+        StepFrame(0.02);
+    else
+        UI::RebuildMarkedGraphics();
+
+    EXPECT_FALSE(doomed);
+    EXPECT_THAT(TakeCalls(), testing::ElementsAre("Meddler<Default UI Material", "Last<Default UI Material"));
+    EXPECT_FALSE(last->isMaterialDirty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rebuilds, DestroyedWhileMarked, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "ByAFrame" : "Directly"; });
+
 TEST_F(MaterialChainTest, MarksCoalesceToOneRebuildPerFrameAndNoMarkMeansNoRebuild) {
     auto image = MakeChild<UI::Image>(canvas->transform(), "Image", {0, 0}, {10, 10});
     image->gameObject()->AddComponent<Tagger>("A");

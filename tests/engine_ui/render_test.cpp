@@ -411,6 +411,65 @@ TEST_F(RenderTest, AMaskClipsItsChildOnlyWhileItsOwnGraphicIsEnabled) {
     }
 }
 
+// Masking read between two frames stays current: each change of which masks lie above a
+// graphic, made after a frame already drew it, shows in the next picture.
+TEST_F(RenderTest, EveryChangeOfMaskingBetweenFramesShowsInTheNextPicture) {
+    enum class Act { None, DisableMask, EnableMask, MoveOut, MoveBack, DestroyMask, AddMask };
+    struct Step {
+        const char* name;
+        Act act;
+        bool clipped;
+        bool maskGraphicDrawn;  // a mask hides its graphic; its image alone is drawn
+    };
+    const Step steps[] = {
+        {"as made", Act::None, true, false},
+        {"mask disabled", Act::DisableMask, false, true},
+        {"mask enabled again", Act::EnableMask, true, false},
+        {"moved out of the mask", Act::MoveOut, false, false},
+        {"moved back under it", Act::MoveBack, true, false},
+        {"mask destroyed", Act::DestroyMask, false, true},
+        {"a new mask added", Act::AddMask, true, false},
+    };
+    auto canvas = MakeCanvas({40, 40});
+    TestSupport::PictureOnFailure picture(canvas);
+    auto maskImage = MakeChild<UI::Image>(canvas->transform(), "Mask", {10, 10}, {10, 10});
+    auto mask = maskImage->gameObject()->AddComponent<UI::Mask>();
+    mask->SetShowMaskGraphic(false);
+    auto red = MakeChild<UI::Image>(maskImage->transform(), "Red", {5, 5}, {20, 20});
+    red->SetColor({1, 0, 0, 1});
+    const PixelBox whole{15, 5, 35, 25}, clipped{15, 20, 20, 25}, maskGraphic{10, 20, 20, 30};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        switch (step.act) {
+            case Act::DisableMask: mask->SetEnabled(false); break;
+            case Act::EnableMask: mask->SetEnabled(true); break;
+            case Act::MoveOut:
+                red->transform()->SetParent(canvas->transform(), false);
+                red->rectTransform()->SetAnchoredPosition({15, 15});
+                break;
+            case Act::MoveBack:
+                red->transform()->SetParent(maskImage->transform(), false);
+                red->rectTransform()->SetAnchoredPosition({5, 5});
+                break;
+            case Act::DestroyMask: DestroyImmediate(mask); break;
+            case Act::AddMask:
+                mask = maskImage->gameObject()->AddComponent<UI::Mask>();
+                mask->SetShowMaskGraphic(false);
+                break;
+            default: break;
+        }
+        StepFrame(0.02);
+        const Image pixels = renderer.Render(*canvas);
+        EXPECT_EQ(red->stencilDepth(), step.clipped ? 1 : 0);
+        EXPECT_EQ(red->materialForRendering()->GetInt("_Stencil"), step.clipped ? 1 : 0);
+        const PixelBox red = step.clipped ? clipped : whole;
+        if (step.maskGraphicDrawn)
+            EXPECT_TRUE(PixelsAre(pixels, {{red, kRed}, {maskGraphic, kWhite}}, kClear));
+        else
+            EXPECT_TRUE(PixelsAre(pixels, {{red, kRed}}, kClear));
+    }
+}
+
 // ---- PNG ----
 
 TEST_F(RenderTest, WritesThePictureAsAPngFile) {

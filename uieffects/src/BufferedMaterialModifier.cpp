@@ -68,8 +68,8 @@ Engine::Ref<Engine::Material> BufferedMaterialModifier::GetEditorMaterial(
 }
 
 std::optional<int> BufferedMaterialModifier::GetStencilId(const Engine::Ref<Engine::Material>& material) {
-    if (!material || !material->HasProperty(Stencil)) return std::nullopt;
-    const int stencil = material->GetInt(Stencil);
+    if (!material) return std::nullopt;
+    const int stencil = material->GetInt(Stencil);  // 0 when it has none
     if (stencil <= 0) return std::nullopt;
     return stencil;
 }

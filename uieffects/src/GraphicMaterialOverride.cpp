@@ -8,15 +8,58 @@
 
 namespace UIEffects {
 
-void GraphicMaterialOverride::SetMaterialDirty() { detail::MarkGraphicOf(*this); }
+void GraphicMaterialOverride::SetMaterialDirty() { detail::MarkGraphicOf(*this, _graphic); }
 
 GraphicMaterialOverride::ModifierSequence GraphicMaterialOverride::GetModifiers(bool includeInactive) {
     return ModifierSequence(*this, includeInactive);
 }
 
+void GraphicMaterialOverride::RefuseOverlap() const {
+    if (_walk)
+        throw std::logic_error(
+            "GraphicMaterialOverride::GetModifiers: a walk began while another walk of the same override was going");
+}
+
+void GraphicMaterialOverride::GatherApplied(std::vector<Applied>& out) {
+    out.clear();
+    // Every component of every child, less those of inactive children: which components are
+    // enabled is asked on every rebuild.
+    for (IMaterialPropertyModifier& modifier : GetModifiers(true))
+        if (modifier.sceneObject()->activeSelf())
+            out.push_back({&modifier, dynamic_cast<const Engine::Object*>(&modifier),
+                           dynamic_cast<const GraphicPropertyOverride<void>*>(&modifier)});
+}
+
 void GraphicMaterialOverride::ModifyMaterial(Engine::Material& modifiedMaterial) {
-    for (IMaterialPropertyModifier& modifier : GetModifiers(false))
-        if (!modifier.PropertyName().empty()) modifier.ApplyModifiedProperty(modifiedMaterial);
+    RefuseOverlap();
+    _modifiers.clear();  // what a complete walk leaves
+    // Whatever the components destroy keeps its memory until this scope ends.
+    Engine::detail::CallScope scope;
+    // A rebuild run from inside this one walks a list of its own.
+    std::vector<Applied> nested;
+    std::vector<Applied>* applied = &_applied;
+    if (_applying) {
+        GatherApplied(nested);
+        applied = &nested;
+    } else if (_appliedVersion != Engine::StructureVersion()) {
+        GatherApplied(_applied);
+        _appliedVersion = Engine::StructureVersion();
+    }
+    struct Applying {
+        bool& running;
+        const bool outer;
+        ~Applying() {
+            if (outer) running = false;
+        }
+    } applying{_applying, !_applying};
+    _applying = true;
+    const uint64_t version = Engine::StructureVersion();
+    for (const Applied& a : *applied) {
+        // Only a change of structure can have destroyed a component since the walk began.
+        if (Engine::StructureVersion() != version && (!a.object || a.object->IsDestroyed())) continue;
+        const bool applies = a.own ? a.own->Applies() : a.modifier->enabled() && !a.modifier->PropertyName().empty();
+        if (applies) a.modifier->ApplyModifiedProperty(modifiedMaterial);
+    }
 }
 
 void GraphicMaterialOverride::OnEnable() { SetMaterialDirty(); }
@@ -31,9 +74,7 @@ GraphicMaterialOverride::ModifierSequence::~ModifierSequence() {
 
 GraphicMaterialOverride::ModifierSequence::iterator GraphicMaterialOverride::ModifierSequence::begin() {
     GraphicMaterialOverride& owner = *_owner;
-    if (owner._walk)
-        throw std::logic_error(
-            "GraphicMaterialOverride::GetModifiers: a walk began while another walk of the same override was going");
+    owner.RefuseOverlap();
     owner._walk = this;
     _gathered = false;
     _done = false;

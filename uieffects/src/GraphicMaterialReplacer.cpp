@@ -15,7 +15,7 @@ Engine::Ref<Engine::Material> GraphicMaterialReplacer::GetModifiedMaterial(
     return material;
 }
 
-void GraphicMaterialReplacer::SetMaterialDirty() { detail::MarkGraphicOf(*this); }
+void GraphicMaterialReplacer::SetMaterialDirty() { detail::MarkGraphicOf(*this, _graphic); }
 
 void GraphicMaterialReplacer::OnEnable() { SetMaterialDirty(); }
 

@@ -13,14 +13,6 @@ void WarnNoDefaultValue(const Engine::Object* component) {
     Engine::Log::Warning("Could not retrieve material default value", component);
 }
 
-namespace {
-template <class T>
-Engine::Ref<T> OnParentOf(const Engine::Component& component) {
-    Engine::Transform* parent = component.transform()->parent();
-    return parent ? parent->gameObject()->GetComponent<T>() : Engine::Ref<T>();
-}
-}  // namespace
-
 }  // namespace detail
 
 void GraphicPropertyOverride<void>::SetPropertyName(std::string name) {
@@ -30,15 +22,24 @@ void GraphicPropertyOverride<void>::SetPropertyName(std::string name) {
 
 void GraphicPropertyOverride<void>::SetMaterialDirty(bool renewId) {
     if (renewId || PropertyId == 0) PropertyId = Engine::PropertyToID(propertyName);
-    if (auto parent = ParentOverride()) parent->SetMaterialDirty();
+    // Marking the parent's override marks the graphic on its object, the parent's graphic.
+    const Parent parent = _parent.Get([this] { return FindParent(); });
+    if (parent.override && parent.graphic) parent.graphic->SetMaterialDirty();
+}
+
+GraphicPropertyOverride<void>::Parent GraphicPropertyOverride<void>::FindParent() const {
+    Engine::Transform* parent = transform()->parent();
+    if (!parent) return {};
+    Engine::GameObject* go = parent->gameObject();
+    return {go->GetComponent<GraphicMaterialOverride>().Get(), go->GetComponent<Engine::UI::Graphic>().Get()};
 }
 
 Engine::Ref<GraphicMaterialOverride> GraphicPropertyOverride<void>::ParentOverride() const {
-    return detail::OnParentOf<GraphicMaterialOverride>(*this);
+    return Engine::Ref<GraphicMaterialOverride>(_parent.Get([this] { return FindParent(); }).override);
 }
 
 Engine::Ref<Engine::UI::Graphic> GraphicPropertyOverride<void>::ParentGraphic() const {
-    return detail::OnParentOf<Engine::UI::Graphic>(*this);
+    return Engine::Ref<Engine::UI::Graphic>(_parent.Get([this] { return FindParent(); }).graphic);
 }
 
 int GraphicPropertyOverride<void>::ResolvedPropertyId() {

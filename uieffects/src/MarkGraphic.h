@@ -3,13 +3,16 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/StructureVersion.h"
 #include "engine/ui/Graphic.h"
 
 namespace UIEffects::detail {
 
 // Marks the graphic on `component`'s object for a rebuild of its material; nothing without one.
-inline void MarkGraphicOf(const Engine::Component& component) {
-    if (auto graphic = component.GetComponent<Engine::UI::Graphic>()) graphic->SetMaterialDirty();
+// `graphic` keeps the lookup while the structure version stands.
+inline void MarkGraphicOf(const Engine::Component& component, Engine::StructureCached<Engine::UI::Graphic*>& graphic) {
+    if (Engine::UI::Graphic* g = graphic.Get([&] { return component.GetComponent<Engine::UI::Graphic>().Get(); }))
+        g->SetMaterialDirty();
 }
 
 }  // namespace UIEffects::detail

@@ -293,9 +293,42 @@ void Material::CopyPropertiesFromMaterial(const Material& source) {
     }
 }
 
+void Material::CopySlot(Slot& to, const Slot& from) {
+    to.id = from.id;
+    to.type = from.type;
+    to.scale = from.scale;
+    to.offset = from.offset;
+    // A value of the kind already held is copied in place; only a change of kind, or a
+    // texture handle, takes the variant's general assignment.
+    if (to.value.index() == from.value.index()) {
+        if (auto* f = std::get_if<float>(&from.value)) {
+            *std::get_if<float>(&to.value) = *f;
+            return;
+        }
+        if (auto* c = std::get_if<Color>(&from.value)) {
+            *std::get_if<Color>(&to.value) = *c;
+            return;
+        }
+        if (auto* v = std::get_if<Vector4>(&from.value)) {
+            *std::get_if<Vector4>(&to.value) = *v;
+            return;
+        }
+        if (auto* i = std::get_if<int>(&from.value)) {
+            *std::get_if<int>(&to.value) = *i;
+            return;
+        }
+    }
+    to.value = from.value;
+}
+
 void Material::ReplacePropertiesFromMaterial(const Material& source) {
     if (&source == this) return;
-    _slots = source._slots;  // the vector keeps its storage when it is large enough
+    if (_slots.size() == source._slots.size()) {
+        // As many properties (always so on one shader): copied over in one pass, in place.
+        for (size_t i = 0; i < _slots.size(); ++i) CopySlot(_slots[i], source._slots[i]);
+    } else {
+        _slots = source._slots;  // the vector keeps its storage when it is large enough
+    }
     // A material holds every property that its shader declares, so on the same shader the
     // source's values are all there is to take.
     if (source._shader != _shader) AddDefaults();

@@ -3,6 +3,7 @@
 #include "engine/core/Behaviour.h"
 
 #include "core/Core.h"
+#include "engine/core/StructureVersion.h"
 #include "engine/services/Log.h"
 
 namespace Engine {
@@ -11,6 +12,7 @@ using detail::CallScope;
 using detail::Core;
 using detail::RoutineState;
 using detail::S;
+using detail::StructureChanged;
 using detail::WaitKind;
 
 namespace detail {
@@ -98,6 +100,7 @@ void Core::Refresh(Behaviour* b) {
     if (want == b->_activeAndEnabled) return;
     if (want) {
         b->_activeAndEnabled = true;
+        StructureChanged();
         Enlist(b);
         Guarded("OnEnable", b, [b] { b->OnEnable(); });
     } else {
@@ -107,6 +110,7 @@ void Core::Refresh(Behaviour* b) {
 
 void Core::Disable(Behaviour* b) {
     b->_activeAndEnabled = false;
+    StructureChanged();
     Delist(b);
     Guarded("OnDisable", b, [b] { b->OnDisable(); });
 }
@@ -342,6 +346,7 @@ void Behaviour::SetEnabled(bool value) {
     }
     if (_enabled == value) return;
     _enabled = value;
+    StructureChanged();
     CallScope scope;
     Core::Refresh(this);
 }

@@ -7,6 +7,7 @@
 
 #include "core/Core.h"
 #include "engine/core/Application.h"
+#include "engine/core/StructureVersion.h"
 #include "engine/services/Log.h"
 
 namespace Engine {
@@ -14,6 +15,7 @@ namespace Engine {
 using detail::CallScope;
 using detail::Core;
 using detail::S;
+using detail::StructureChanged;
 
 namespace detail {
 
@@ -61,6 +63,7 @@ void RecomputeActivity(GameObject* go, bool parentActive, std::vector<GameObject
 void Core::SetActiveInHierarchy(GameObject* go, bool active) { go->_activeInHierarchy = active; }
 
 void Core::ActivityChanged(GameObject* top) {
+    StructureChanged();
     GameObject* parent = top->parentObject();
     std::vector<GameObject*> changed;
     RecomputeActivity(top, parent ? parent->_activeInHierarchy : true, changed);
@@ -104,6 +107,7 @@ void Component::SetName(std::string name) {
 
 void Component::DestroyNow() {
     if (_gameObject) std::erase(_gameObject->_components, this);
+    StructureChanged();
     Core::FinishDestroy(this);
 }
 
@@ -169,6 +173,7 @@ bool GameObject::CanAddComponent() const {
 void GameObject::AttachComponent(Component* component, uint8_t traits, bool runInEditMode) {
     Core::Register(component);
     _components.push_back(component);
+    StructureChanged();
     if (auto* b = dynamic_cast<Behaviour*>(component)) {
         if (Application::isPlaying() || runInEditMode) traits |= Behaviour::Runs;
         b->_traits = traits;
@@ -195,6 +200,7 @@ Transform* GameObject::ReplaceTransform(Transform* (*make)()) {
     old->_parent = nullptr;
     _components[0] = t;
     _transform = t;
+    StructureChanged();
     Core::FinishDestroy(old);
     return t;
 }
@@ -236,6 +242,7 @@ void GameObject::DestroyNow() {
         std::erase(parent->_children, _transform);
     else
         Core::RemoveRoot(this);
+    StructureChanged();
     for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
         GameObject* go = *it;
         go->_transform->_children.clear();
@@ -332,6 +339,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         parent->_children.push_back(this);
     else
         Core::AddRoot(go);
+    StructureChanged();
     if (worldPositionStays) {
         Vector3 parentScale = parent ? parent->lossyScale() : Vector3::One();
         auto keep = [](float world, float parentScale, float local) {
@@ -362,11 +370,13 @@ void Transform::SetSiblingIndex(size_t index) {
         auto& siblings = _parent->_children;
         std::erase(siblings, this);
         siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(std::min(index, siblings.size())), this);
+        StructureChanged();
         return;
     }
     if (!Core::IsRoot(go)) return;
     Core::RemoveRoot(go);
     Core::InsertRoot(go, index);
+    StructureChanged();
 }
 
 // ---- Scenes ----

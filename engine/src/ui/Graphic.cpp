@@ -1,10 +1,13 @@
 #include "engine/ui/Graphic.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Frame.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/StructureVersion.h"
 #include "engine/services/Log.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EditMode.h"
@@ -21,10 +24,12 @@ public:
     RebuildAnchor() : Object("UI rebuild") {}
 };
 
+// Graphics by plain pointer: a graphic takes itself out when its memory goes (~Graphic), and
+// one destroyed meanwhile is still safe to ask until then.
 struct RebuildQueue {
     Ref<RebuildAnchor> anchor;
-    std::vector<Ref<Graphic>> marked;
-    std::vector<Ref<Graphic>> running;  // the batch being rebuilt
+    std::vector<Graphic*> marked;
+    std::vector<Graphic*> running;  // the batch being rebuilt; null: freed meanwhile
 };
 
 RebuildQueue& Queue() {
@@ -40,18 +45,30 @@ void Enqueue(Graphic* graphic) {
         q.anchor->SetHideFlags(HideFlags::HideAndDontSave);
         AddFrameHook(FramePhase::UiRebuild, [] { RebuildMarkedGraphics(); });
     }
-    q.marked.emplace_back(graphic);
+    q.marked.push_back(graphic);
 }
 
 }  // namespace
+
+// The queue's own access to a graphic's count of entries in it.
+struct Graphic::QueueAccess {
+    static void Enqueue(Graphic* g) {
+        ++g->_queued;
+        UI::Enqueue(g);
+    }
+    static void Taken(Graphic* g) { --g->_queued; }
+};
 
 void RebuildMarkedGraphics() {
     auto& q = Queue();
     if (q.marked.empty()) return;
     std::swap(q.marked, q.running);  // marks made by a rebuild wait for the next one
-    for (auto& ref : q.running) {
-        Graphic* g = ref.Get();
-        if (!g || !g->isMaterialDirty() || !g->isActiveAndEnabled()) continue;
+    // By index: a graphic freed by a rebuild before it leaves a null in its place.
+    for (size_t i = 0; i < q.running.size(); ++i) {
+        Graphic* g = q.running[i];
+        if (!g) continue;
+        Graphic::QueueAccess::Taken(g);
+        if (g->IsDestroyed() || !g->isMaterialDirty() || !g->isActiveAndEnabled()) continue;
         try {
             g->Rebuild();
         } catch (...) {
@@ -62,6 +79,13 @@ void RebuildMarkedGraphics() {
 }
 
 Graphic::Graphic() { gameObject()->UseTransform<RectTransform>(); }
+
+Graphic::~Graphic() {
+    if (_queued == 0) return;
+    auto& q = Queue();
+    std::replace(q.marked.begin(), q.marked.end(), this, static_cast<Graphic*>(nullptr));
+    std::replace(q.running.begin(), q.running.end(), this, static_cast<Graphic*>(nullptr));
+}
 
 RectTransform* Graphic::rectTransform() const { return dynamic_cast<RectTransform*>(transform()); }
 
@@ -83,10 +107,14 @@ Ref<Texture2D> Graphic::mainTexture() const { return {}; }
 void Graphic::SetMaterialDirty() {
     if (_materialDirty || IsDestroyed()) return;
     _materialDirty = true;
-    if (isActiveAndEnabled()) Enqueue(this);
+    if (isActiveAndEnabled()) QueueAccess::Enqueue(this);
 }
 
 int Graphic::stencilDepth() const {
+    return _stencilDepth.Get([this] { return CountMasks(); });
+}
+
+int Graphic::CountMasks() const {
     // Masks count up to the outermost canvas: a canvas nested in another is drawn into the
     // outer one's picture, under the outer one's masks.
     Ref<Canvas> nearest = canvas();
@@ -114,19 +142,59 @@ Ref<Material> Graphic::StencilVariant(const Ref<Material>& base, int depth) {
     return _stencil;
 }
 
+void Graphic::GatherChain(std::vector<ChainLink>& out) const {
+    out.clear();
+    for (Component* c : gameObject()->components())
+        if (auto* modifier = ComponentAs<IMaterialModifier>(c)) out.push_back({modifier, c, ComponentAs<Behaviour>(c)});
+}
+
 void Graphic::Rebuild() {
     _materialDirty = false;
-    Ref<Material> current = material();
-    if (const int depth = stencilDepth(); depth > 0 && current) current = StencilVariant(current, depth);
-    _modifiers.clear();
-    gameObject()->GetComponents(_modifiers);
-    for (auto& modifier : _modifiers) {
-        if (!modifier) continue;
-        if (auto* b = dynamic_cast<Behaviour*>(modifier.Get()); b && !b->enabled()) continue;
-        current = modifier->GetModifiedMaterial(current);
+    // Whatever the chain destroys keeps its memory until this scope ends, so the links stay
+    // safe to test.
+    detail::CallScope scope;
+    // The material goes through the chain by reference; only what a modifier answers is held.
+    Ref<Material> held;
+    const Ref<Material>* current = &_material;
+    if (!_material) {
+        held = defaultMaterial();
+        current = &held;
     }
-    _modifiers.clear();
-    _rendering = current;
+    if (const int depth = stencilDepth(); depth > 0 && *current) {
+        held = StencilVariant(*current, depth);
+        current = &held;
+    }
+    // A rebuild run from inside the chain (a modifier rebuilding its own graphic) walks a list
+    // of its own, leaving the outer walk's list as it is.
+    std::vector<ChainLink> nested;
+    std::vector<ChainLink>* links = &_chain;
+    if (_chainRunning) {
+        GatherChain(nested);
+        links = &nested;
+    } else if (_chainVersion != StructureVersion()) {
+        GatherChain(_chain);
+        _chainVersion = StructureVersion();
+    }
+    struct Walking {
+        bool& running;
+        const bool outer;
+        ~Walking() {
+            if (outer) running = false;
+        }
+    } walking{_chainRunning, !_chainRunning};
+    _chainRunning = true;
+    const uint64_t version = StructureVersion();
+    for (const ChainLink& link : *links) {
+        // Only a change of structure can have destroyed a modifier since the walk began.
+        if (StructureVersion() != version && link.component->IsDestroyed()) continue;
+        if (link.behaviour && !link.behaviour->enabled()) continue;
+        held = link.modifier->GetModifiedMaterial(*current);
+        current = &held;
+    }
+    if (current == &held)
+        _rendering = std::move(held);
+    else
+        _rendering = *current;
     _rebuilt = true;
 }
 

@@ -1,6 +1,7 @@
 #include "engine/ui/Mask.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/StructureVersion.h"
 
 namespace Engine::UI {
 
@@ -17,6 +18,7 @@ bool Mask::MaskEnabled() const {
 }
 
 void MaskingChanged(GameObject& top) {
+    detail::StructureChanged();  // the stencil depths below may have changed
     for (auto& g : top.GetComponentsInChildren<Graphic>(true)) g->SetMaterialDirty();
 }
 

@@ -18,6 +18,13 @@
 // still going throws std::logic_error. A walk abandoned before its end is over when its
 // sequence object goes, leaving in the list the components of the child it reached.
 //
+// A rebuild finds the components to apply as such a complete walk would (and, like one, throws
+// std::logic_error while a walk is going, and leaves the gathering list empty), but keeps what
+// it found while the structure version stands (engine/core/StructureVersion.h): a new parent,
+// a component added or removed, an object activated or deactivated and a component enabled or
+// disabled all move it, so every rebuild applies what a fresh walk would find. The enabled flag
+// and the property name are asked again on every rebuild.
+//
 // Runs in the editor's edit mode as in play mode. Main thread only.
 
 #include <cstddef>
@@ -25,7 +32,10 @@
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "engine/core/StructureVersion.h"
+#include "engine/ui/Graphic.h"
 #include "uieffects/BufferedMaterialModifier.h"
+#include "uieffects/GraphicPropertyOverride.h"
 #include "uieffects/IMaterialPropertyModifier.h"
 
 namespace UIEffects {
@@ -56,8 +66,25 @@ protected:
 private:
     friend class ModifierSequence;
 
+    // A component that rebuilds apply, with the engine object it is (for its destroyed state).
+    // Our own property components are asked their flag and name directly.
+    struct Applied {
+        IMaterialPropertyModifier* modifier;
+        const Engine::Object* object;
+        const GraphicPropertyOverride<void>* own;  // the same, when it is one of ours
+    };
+
+    // Throws std::logic_error while a walk is going.
+    void RefuseOverlap() const;
+    // The components of the active children, in walk order, found by a complete walk.
+    void GatherApplied(std::vector<Applied>& out);
+
     std::vector<Engine::Ref<IMaterialPropertyModifier>> _modifiers;
     const ModifierSequence* _walk = nullptr;  // the walk in progress, if any
+    std::vector<Applied> _applied;            // GatherApplied's answer at _appliedVersion
+    uint64_t _appliedVersion = 0;             // 0: never gathered
+    bool _applying = false;                   // a rebuild is walking _applied
+    Engine::StructureCached<Engine::UI::Graphic*> _graphic;  // the graphic on this object
 };
 
 // One lazy walk of GetModifiers. Neither copied nor moved: use it where it is returned

@@ -7,6 +7,8 @@
 
 #include "engine/assets/Material.h"
 #include "engine/core/Behaviour.h"
+#include "engine/core/StructureVersion.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/MaterialModifier.h"
 
 namespace UIEffects {
@@ -31,6 +33,7 @@ protected:
 
 private:
     Engine::Ref<Engine::Material> material;
+    Engine::StructureCached<Engine::UI::Graphic*> _graphic;  // the graphic on this object
 };
 
 }  // namespace UIEffects

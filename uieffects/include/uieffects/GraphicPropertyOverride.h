@@ -44,6 +44,7 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Color.h"
 #include "engine/core/KeyframeAnimation.h"
+#include "engine/core/StructureVersion.h"
 #include "engine/core/Vector.h"
 #include "engine/ui/Graphic.h"
 #include "uieffects/IMaterialPropertyModifier.h"
@@ -83,13 +84,13 @@ class GraphicPropertyOverride<void> : public Engine::Behaviour, public IMaterial
 public:
     static constexpr bool runInEditMode = true;
 
-    const std::string& PropertyName() const override { return propertyName; }
+    const std::string& PropertyName() const final { return propertyName; }
     // Stores the name, then SetMaterialDirty(true).
     void SetPropertyName(std::string name);
     // The property name; the scale-and-offset kind adds " Scale Offset".
     std::string DisplayName() const override { return propertyName; }
 
-    bool enabled() const override { return Behaviour::enabled(); }
+    bool enabled() const final { return Behaviour::enabled(); }
     void SetEnabled(bool value) override { Behaviour::SetEnabled(value); }
     Engine::GameObject* sceneObject() const override { return gameObject(); }
 
@@ -97,12 +98,17 @@ public:
     // without one nothing more happens.
     void SetMaterialDirty(bool renewId);
 
+    // Enabled and with a property name: what the override applies on a rebuild.
+    bool Applies() const noexcept { return Behaviour::enabled() && !propertyName.empty(); }
+
 protected:
     GraphicPropertyOverride() = default;
 
     // The override on the parent object, and its UI graphic: none without a parent or without
     // one there. Looked up on every use, so a component moved under another parent marks the
-    // new parent from then on.
+    // new parent from then on: the answer is kept only while the structure version stands
+    // (engine/core/StructureVersion.h), which every new parent and every component added or
+    // removed moves.
     Engine::Ref<GraphicMaterialOverride> ParentOverride() const;
     Engine::Ref<Engine::UI::Graphic> ParentGraphic() const;
 
@@ -114,6 +120,16 @@ protected:
 
     std::string propertyName;
     int PropertyId = 0;
+
+private:
+    struct Parent {
+        GraphicMaterialOverride* override = nullptr;
+        Engine::UI::Graphic* graphic = nullptr;
+    };
+    // What the parent object holds now.
+    Parent FindParent() const;
+
+    mutable Engine::StructureCached<Parent> _parent;
 };
 
 template <class T>

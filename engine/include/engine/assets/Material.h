@@ -74,7 +74,7 @@ public:
     // A copy of another material: its shader and every property value.
     static Ref<Material> CreateCopy(const Material& source);
 
-    Ref<Shader> shader() const { return _shader; }
+    const Ref<Shader>& shader() const { return _shader; }
     // Changes the shader; values already held are kept, newly declared ones get defaults.
     void SetShader(const Ref<Shader>& shader);
 
@@ -143,6 +143,8 @@ private:
         Vector2 scale{1, 1};
         Vector2 offset{0, 0};
     };
+    // `from`'s id, kind and values into `to`.
+    static void CopySlot(Slot& to, const Slot& from);
     const Slot* Find(int id) const;
     Slot* Find(int id);
     bool HasKind(int id, ShaderPropertyType type) const;

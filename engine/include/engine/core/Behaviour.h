@@ -35,6 +35,9 @@
 // A routine cannot be started on a behaviour whose object is inactive, or that is being
 // destroyed; such a start logs an error and returns a handle that is not running.
 //
+// SetEnabled and every change of "active and enabled" move the structure version
+// (StructureVersion.h) before OnEnable or OnDisable runs.
+//
 // Edit mode (Application::isPlaying() false): only behaviours whose class declares
 // `static constexpr bool runInEditMode = true;` receive lifecycle callbacks; the others are
 // inert. The mode in force when the behaviour is added decides.

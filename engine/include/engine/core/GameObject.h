@@ -6,6 +6,10 @@
 // component order, and skip nothing that is still alive (a behaviour waiting for its deferred
 // destruction is still found). The "InParent" and "InChildren" forms look at this object
 // first; by default they skip objects that are not active in the hierarchy.
+//
+// Adding or destroying a component, replacing the transform, and every change of activity move
+// the structure version (StructureVersion.h), so an answer of these lookups kept against it is
+// never stale.
 
 #include <concepts>
 #include <string>

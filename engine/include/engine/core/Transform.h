@@ -6,6 +6,8 @@
 // transform of their own (the UI's rectangle transform) derive from Transform: objects are
 // made with one by GameObject::Create<T>(name), or given one later by
 // GameObject::UseTransform<T>(). OnParentChanged tells such a kind that its parent changed.
+// A new parent and a new place among the siblings move the structure version
+// (StructureVersion.h) before OnParentChanged runs.
 
 #include <cstddef>
 #include <vector>

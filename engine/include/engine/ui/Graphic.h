@@ -21,14 +21,24 @@
 // mark made while the graphic is inactive or disabled is kept until it is enabled, when it is
 // rebuilt anyway.
 //
+// Lookups. The modifiers on the graphic's object and the count of masks above it are looked up
+// again whenever the scene's structure version has moved since the last lookup
+// (engine/core/StructureVersion.h: every new parent, component added or removed, activity or
+// enabled change, and every change of masking moves it), and reused while it has not; so they
+// always answer as a lookup on every use would. Within one rebuild the chain is the one found
+// when it began: a modifier that one before it destroyed is left out, one added meanwhile
+// takes part from the next rebuild on.
+//
 // Graphics and masks run in the editor's edit mode as in play mode. Main thread only.
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/assets/Assets.h"
 #include "engine/assets/Material.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Color.h"
+#include "engine/core/StructureVersion.h"
 #include "engine/ui/MaterialModifier.h"
 #include "engine/ui/RectTransform.h"
 
@@ -41,6 +51,8 @@ namespace Engine::UI {
 class Graphic : public Behaviour {
 public:
     static constexpr bool runInEditMode = true;
+
+    ~Graphic() override;
 
     Color color() const noexcept { return _color; }
     void SetColor(Color value) noexcept { _color = value; }
@@ -82,8 +94,21 @@ protected:
     void OnRelease() override;
 
 private:
+    struct QueueAccess;  // the rebuild queue's own access
+    friend void RebuildMarkedGraphics();
+
+    struct ChainLink {
+        IMaterialModifier* modifier;
+        Component* component;  // the same component, for its destroyed and enabled state
+        Behaviour* behaviour;  // the same as a behaviour, or null
+    };
+
     Ref<Material> StencilVariant(const Ref<Material>& base, int depth);
     void MaskingChangedIfMask();
+    // The count of enabled masks above, counted now.
+    int CountMasks() const;
+    // The modifiers on this object in component order, as of the current structure version.
+    void GatherChain(std::vector<ChainLink>& out) const;
 
     Color _color = Color::White();
     Ref<Material> _material;
@@ -92,7 +117,11 @@ private:
     Ref<Material> _stencilSource; // the material it was copied from
     bool _rebuilt = false;        // _rendering holds a chain result
     bool _materialDirty = false;  // marked; queued for the next rebuild phase
-    std::vector<Ref<IMaterialModifier>> _modifiers;  // reused by every rebuild
+    uint32_t _queued = 0;         // entries of this graphic in the rebuild queue
+    std::vector<ChainLink> _chain;  // GatherChain's answer at _chainVersion
+    uint64_t _chainVersion = 0;     // 0: never gathered
+    bool _chainRunning = false;     // a rebuild is walking _chain
+    mutable StructureCached<int> _stencilDepth;
 };
 
 // Rebuilds every marked graphic now (what the UI-rebuild phase of a frame does).

@@ -43,7 +43,9 @@ private:
 };
 
 // Marks every graphic on `top` and below it, inactive ones too, for a rebuild: the masks that
-// clip them may have changed. Every change of masking reaches the graphics through here.
+// clip them may have changed. Every change of masking reaches the graphics through here, and
+// moves the structure version (engine/core/StructureVersion.h), so no graphic keeps a stencil
+// depth counted before the change.
 void MaskingChanged(GameObject& top);
 
 }  // namespace Engine::UI
