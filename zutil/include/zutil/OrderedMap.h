@@ -74,7 +74,7 @@ public:
         for (size_t i = at + 1; i < _items.size(); ++i) keys.push_back(_items[i].first);
         for (size_t i = at + 1; i < _items.size(); ++i) values.push_back(std::move(_items[i].second));
         _index.erase(it);
-        _items.resize(at);  // drops k and the moved-from tail; the capacity stays
+        while (_items.size() > at) _items.pop_back();  // drops k and the moved-from tail; the capacity stays
         for (size_t j = 0; j < tail; ++j) {
             _items.emplace_back(std::move(keys[j]), std::move(values[j]));
             _index.find(_items.back().first)->second = at + j;
