@@ -19,7 +19,7 @@ namespace Tarvex::Tool {
 namespace detail {
 
 // What is on the terminal's last line: the bar's text while one is drawn. Guards stdout and
-// stderr writes of the tool's printing and of the log sink. The tool's one piece of output state
+// stderr writes of the tool's printing and of the log sink. The tool's only output state
 // kept for the whole process, as the two streams it orders are: the engine's log sink writes
 // through it from any thread, and no command owns the log.
 struct Terminal {
