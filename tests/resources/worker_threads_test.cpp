@@ -238,7 +238,8 @@ TEST_F(InputOutputGroup, PlainGroupsRunAgainAndWaitForTheirWorkersWhenDestroyed)
             ASSERT_TRUE(WaitUntil([&] { return journal.Size() == 1 && g->_numThreads.load() == 0; })) << form;
             g->Run([&] { journal.Note(2); });
             g->Update();  // a limit-1 group runs again once its worker has ended
-            ASSERT_TRUE(WaitUntil([&] { return journal.Size() == 2; })) << form;
+            // Its worker ended too: an action queued while it still drained would wait for a tick.
+            ASSERT_TRUE(WaitUntil([&] { return journal.Size() == 2 && g->_numThreads.load() == 0; })) << form;
             g->Run([&] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 lateActionDone = true;

@@ -431,6 +431,32 @@ TEST_F(UpdateTool, TheAnnouncementCountsWhatTheStrategyFetchesInFittingUnits) {
     }
 }
 
+// The update's messages are in words; -v, before or after the command's name, adds their keys.
+TEST_F(UpdateTool, VerboseAddsTheKeysOfTheUpdatesMessages) {
+    struct Case {
+        std::vector<std::string> before, after;  // options before and after "update ..."
+        bool keys;
+    };
+    for (const Case& c :
+         {Case{{}, {}, false}, Case{{"-v"}, {}, true}, Case{{}, {"--verbose"}, true}, Case{{}, {"-q"}, false}}) {
+        SCOPED_TRACE(c.before.empty() ? (c.after.empty() ? "plain" : c.after.front()) : c.before.front());
+        fs::remove_all(dir.path());
+        MakeContent(4);
+        TestSupport::NginxServer nginx(dir / "server");
+        auto args = c.before;
+        for (const auto& a : UpdateArgs(nginx.Url())) args.push_back(a);
+        args.insert(args.end(), c.after.begin(), c.after.end());
+        auto out = Tool(args);
+        bool installing = false, keyed = false;
+        for (const auto& line : out.lines) {
+            if (line.starts_with("installing the files")) installing = true;
+            if (line.find("[sys@8]") != std::string::npos) keyed = true;
+        }
+        EXPECT_TRUE(installing) << "the install step's message in words";
+        EXPECT_EQ(keyed, c.keys);
+    }
+}
+
 // On a terminal, a log line and a retry line while the bar is drawn each take a line of their
 // own, and the bar is drawn again below them.
 TEST_F(UpdateTool, LogLinesNeverShareALineWithTheBar) {

@@ -12,6 +12,8 @@ namespace Tarvex::Tool {
 
 namespace detail {
 
+// The signal that arrived: the only state of the tool outside its commands, because a signal
+// handler reaches nothing else (a lock-free atomic of static storage).
 std::atomic<int> stopSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 

@@ -19,7 +19,9 @@ namespace Tarvex::Tool {
 namespace detail {
 
 // What is on the terminal's last line: the bar's text while one is drawn. Guards stdout and
-// stderr writes of the tool's printing and of the log sink.
+// stderr writes of the tool's printing and of the log sink. The tool's only output state
+// kept for the whole process, as the two streams it orders are: the engine's log sink writes
+// through it from any thread, and no command owns the log.
 struct Terminal {
     std::mutex mutex;
     bool barDrawn = false;
@@ -63,8 +65,6 @@ std::string OneLine(std::string_view text) {
         if (c == '\r' || c == '\n') c = ' ';
     return line;
 }
-
-Verbosity verbosity = Verbosity::Normal;
 
 // The engine log on standard error, from the chosen level up, around the bar.
 class TerminalLogSink final : public Engine::LogSink {
@@ -205,14 +205,11 @@ std::string FormatSize(std::int64_t bytes) {
 }
 
 void SetUpLog(Verbosity verbosity) {
-    detail::verbosity = verbosity;
     const auto lowest = verbosity == Verbosity::Quiet     ? Engine::LogLevel::Error
                         : verbosity == Verbosity::Verbose ? Engine::LogLevel::Info
                                                           : Engine::LogLevel::Warning;
     Engine::Log::SetSinks({std::make_shared<detail::TerminalLogSink>(lowest)});
 }
-
-Verbosity CurrentVerbosity() { return detail::verbosity; }
 
 ProgressBar::ProgressBar() : _enabled(::isatty(STDOUT_FILENO) == 1) {}
 

@@ -57,9 +57,10 @@ std::string FormatSize(std::int64_t bytes);
 enum class Verbosity { Quiet, Normal, Verbose };
 
 // Sends the engine log to standard error at the level that fits: errors only (Quiet), warnings
-// and errors (Normal, the tool's default), everything (Verbose). Replaces the log's sinks.
+// and errors (Normal, the tool's default), everything (Verbose). Replaces the log's sinks. The
+// level lives in the sink; a command that words its own lines by it reads -v from its command
+// line.
 void SetUpLog(Verbosity verbosity);
-Verbosity CurrentVerbosity();
 
 // ---- Progress --------------------------------------------------------------------------------
 

@@ -42,6 +42,7 @@ namespace fs = std::filesystem;
 struct UpdateOptions {
     std::string server, version, persistent, streaming, remoteList, strategy = "normal";
     std::vector<std::string> parts;
+    bool verbose = false;  // -v on the command line: the messages' keys too
 };
 
 // Exit statuses: bad input (and any other failure) 1, an install failure 3, stopped by a
@@ -98,9 +99,9 @@ void FramesUntil(const bool& done) {
     if (StopRequested()) throw InterruptedError();
 }
 
-// A message the update posts, in words; -v adds its key. `installing`: whether the install
-// step told of its start already (it posts the same message at its start and at its end).
-std::string MessageText(const std::string& key, const std::string& arg, bool& installing) {
+// A message the update posts, in words; `verbose` adds its key. `installing`: whether the
+// install step told of its start already (it posts the same message at its start and at its end).
+std::string MessageText(const std::string& key, const std::string& arg, bool verbose, bool& installing) {
     std::string text;
     if (key == "sys@8" && arg.empty())
         text = std::exchange(installing, true) ? "the files are in place" : "installing the files";
@@ -110,7 +111,7 @@ std::string MessageText(const std::string& key, const std::string& arg, bool& in
         text = "the install failed: " + arg;
     else
         text = "message " + key + (arg.empty() ? "" : " " + arg);
-    if (CurrentVerbosity() == Verbosity::Verbose && text.find(key) == std::string::npos) text += " [" + key + "]";
+    if (verbose && text.find(key) == std::string::npos) text += " [" + key + "]";
     return text;
 }
 
@@ -206,9 +207,9 @@ int Run(const UpdateOptions& o) {
         [&](const std::string& key, const std::string& arg) {
             if (key == "sys@err") {
                 failure = arg.empty() ? "the install failed" : "the install failed: " + arg;
-                if (CurrentVerbosity() != Verbosity::Verbose) return;  // the command's error line says it
+                if (!o.verbose) return;  // the command's error line says it
             }
-            PrintLine(MessageText(key, arg, installing));
+            PrintLine(MessageText(key, arg, o.verbose, installing));
         },
         [&](const std::string& path) { PrintLine("retrying " + Printable(path)); }, [&] { ended = true; });
     if (auto running = StartStrategy(o, parts)) {
@@ -250,7 +251,8 @@ void AddUpdateCommand(CLI::App& app) {
         ->capture_default_str();
     update->add_option("--remote-list", options->remoteList,
                        "The remote version list (default <server><V>/verData.txt)");
-    update->callback([options] {
+    update->callback([options, update] {
+        options->verbose = update->get_parent()->count("--verbose") > 0;  // before or after the name
         CatchStopSignals();
         int code = 0;
         try {

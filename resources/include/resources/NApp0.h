@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "resources/detail/ClassWide.h"
+
 namespace QX {
 
 class NApp0 {
@@ -13,13 +15,19 @@ public:
     NApp0() = default;
 
     // Inside the editor, the normal update counts as needed only while this is true.
-    static inline bool IsEditorUpdate = false;
+    static bool IsEditorUpdate;
     // The game's own restart hook.
-    static inline std::function<void()> F_ResetGame;
+    static std::function<void()> F_ResetGame;
     // The game's code model; 2 selects a single worker.
-    static inline std::function<std::int32_t()> F_codeModel;
+    static std::function<std::int32_t()> F_codeModel;
     // The game's platform number.
-    static inline std::function<std::int32_t()> F_platID;
+    static std::function<std::int32_t()> F_platID;
 };
+
+// The class-wide fields' start values, each registering its reset (see ResetForTests.h).
+inline bool NApp0::IsEditorUpdate = detail::ClassWide<&NApp0::IsEditorUpdate>(false);
+inline std::function<void()> NApp0::F_ResetGame = detail::ClassWide<&NApp0::F_ResetGame>();
+inline std::function<std::int32_t()> NApp0::F_codeModel = detail::ClassWide<&NApp0::F_codeModel>();
+inline std::function<std::int32_t()> NApp0::F_platID = detail::ClassWide<&NApp0::F_platID>();
 
 }  // namespace QX

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "resources/detail/ClassWide.h"
+
 namespace VR {
 
 enum class EmLanguage : std::int32_t {
@@ -29,11 +31,14 @@ public:
     NLanguageE0() = default;
 
     // Set by the game; a raw number outside the enumeration may be stored too.
-    static inline EmLanguage C = EmLanguage::chs;
+    static EmLanguage C;
 
     // The folder name of C, or the empty text when C is not one of the fifteen languages.
     static std::string Get();
 };
+
+// The class-wide fields' start values, each registering its reset (see ResetForTests.h).
+inline EmLanguage NLanguageE0::C = QX::detail::ClassWide<&NLanguageE0::C>(EmLanguage::chs);
 
 // An empty placeholder type kept for the game code.
 class NBsonDoc {

@@ -19,6 +19,7 @@
 
 #include "engine/core/Object.h"
 #include "resources/NL_Info.h"
+#include "resources/detail/ClassWide.h"
 #include "zutil/OrderedMap.h"
 
 namespace QX {
@@ -41,12 +42,12 @@ public:
     };
 
     // Settings that the game's start-up code sets before loading starts.
-    static inline std::int32_t _verID = 0;
-    static inline bool _isAB = false;
-    static inline std::string _PathAB;
-    static inline bool IsEditor = false;
+    static std::int32_t _verID;
+    static bool _isAB;
+    static std::string _PathAB;
+    static bool IsEditor;
 
-    static inline OrderedMap<std::string, NResData> _data;
+    static OrderedMap<std::string, NResData> _data;
 
     static void AddRes(const std::string& id, const Engine::Ref<Engine::Object>& e);
     // The cached object itself, or none.
@@ -69,6 +70,13 @@ public:
     static void Load_Bytes(const std::string& path, NResPathType pathType,
                            std::function<void(std::optional<std::vector<std::uint8_t>>)> onEnd);
 };
+
+// The class-wide fields' start values, each registering its reset (see ResetForTests.h).
+inline std::int32_t NResBase::_verID = detail::ClassWide<&NResBase::_verID>(0);
+inline bool NResBase::_isAB = detail::ClassWide<&NResBase::_isAB>(false);
+inline std::string NResBase::_PathAB = detail::ClassWide<&NResBase::_PathAB>();
+inline bool NResBase::IsEditor = detail::ClassWide<&NResBase::IsEditor>(false);
+inline OrderedMap<std::string, NResBase::NResData> NResBase::_data = detail::ClassWide<&NResBase::_data>();
 
 // Hands the application's persistent data and streaming assets folders to NDir, as the
 // application does at start (and again whenever it changes them).

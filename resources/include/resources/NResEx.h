@@ -21,13 +21,14 @@
 #include "engine/assets/Material.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "resources/detail/ClassWide.h"
 
 namespace QX {
 
 struct NResEx {
     // Shader name as found on a material -> the shader that replaces it. Filled on first use of
-    // each name, never emptied.
-    static inline std::unordered_map<std::string, Engine::Ref<Engine::Shader>> _shaders;
+    // each name, never emptied (but by QX::ResetForTests).
+    static std::unordered_map<std::string, Engine::Ref<Engine::Shader>> _shaders;
 
     // The application's shader that stands for `s` (a present shader: an absent or destroyed
     // one is misuse, std::invalid_argument).
@@ -48,5 +49,9 @@ private:
     static void SetChildMeshs(Engine::Transform* parent, std::vector<Engine::Ref<Engine::GameObject>>& list);
     static void Rebind(const Engine::Ref<Engine::Material>& material);
 };
+
+// The class-wide fields' start values, each registering its reset (see ResetForTests.h).
+inline std::unordered_map<std::string, Engine::Ref<Engine::Shader>> NResEx::_shaders =
+    detail::ClassWide<&NResEx::_shaders>();
 
 }  // namespace QX

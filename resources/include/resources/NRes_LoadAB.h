@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "foundation/OCount.h"
+#include "resources/detail/ClassWide.h"
 
 namespace QX {
 
 class NRes_AB_Txt {
 public:
     // Bundle name to the bundles it needs directly, in load order; filled by the game.
-    static inline std::unordered_map<std::string, std::vector<std::string>> _data1;
+    static std::unordered_map<std::string, std::vector<std::string>> _data1;
 
     // The table is filled by game code; endFn is called at once when given.
     static void Init(const std::function<void()>& endFn);
@@ -33,6 +34,10 @@ private:
     // Appends p and what it needs, depth first, each name that ds lacks once.
     static void GetChild(std::vector<std::string>& ds, const std::string& p);
 };
+
+// The class-wide fields' start values, each registering its reset (see ResetForTests.h).
+inline std::unordered_map<std::string, std::vector<std::string>> NRes_AB_Txt::_data1 =
+    detail::ClassWide<&NRes_AB_Txt::_data1>();
 
 // The check value of a bundle, for the game code.
 struct AB_Info {

@@ -22,6 +22,7 @@
 #include "engine/core/Behaviour.h"
 #include "resources/NL_Info.h"
 #include "resources/NL_Item.h"
+#include "resources/detail/ClassWide.h"
 #include "zutil/detail/StringHash.h"
 
 namespace QX {
@@ -30,7 +31,7 @@ class NRes_LoadM final : public Engine::Behaviour {
 public:
     using Callback = std::function<void(NL_Info*)>;
 
-    static inline Engine::Ref<NRes_LoadM> I;
+    static Engine::Ref<NRes_LoadM> I;
 
     // File paths of the requests queued or loading.
     std::unordered_map<std::string, bool, detail::StringHash> _data_loading;
@@ -80,11 +81,14 @@ private:
     std::int32_t _threadNum = 0;
 };
 
+// The class-wide fields' start values, each registering its reset (see ResetForTests.h).
+inline Engine::Ref<NRes_LoadM> NRes_LoadM::I = detail::ClassWide<&NRes_LoadM::I>();
+
 // The two pools of the loading road: idle loaders by kind and idle request records.
 class NRes_Load {
 public:
-    static inline std::map<NResType, std::deque<std::shared_ptr<NL_Item>>> _data;
-    static inline std::deque<std::shared_ptr<NL_Info>> _infos;
+    static std::map<NResType, std::deque<std::shared_ptr<NL_Item>>> _data;
+    static std::deque<std::shared_ptr<NL_Info>> _infos;
 
     // An idle loader of the kind, a new one, or none for a kind without a loader.
     static std::shared_ptr<NL_Item> GetItem(NResType type);
@@ -93,5 +97,10 @@ public:
     static void RecycleInfo(const std::shared_ptr<NL_Info>& e);
     static void StartLoad(const std::shared_ptr<NL_Info>& e);
 };
+
+// The class-wide fields' start values, each registering its reset (see ResetForTests.h).
+inline std::map<NResType, std::deque<std::shared_ptr<NL_Item>>> NRes_Load::_data =
+    detail::ClassWide<&NRes_Load::_data>();
+inline std::deque<std::shared_ptr<NL_Info>> NRes_Load::_infos = detail::ClassWide<&NRes_Load::_infos>();
 
 }  // namespace QX

@@ -18,6 +18,7 @@
 
 #include "engine/services/Timer.h"
 #include "resources/ActionQueue.h"
+#include "resources/detail/ClassWide.h"
 
 namespace VR {
 
@@ -41,14 +42,20 @@ public:
     // Stops the input/output group only; both queues and the limit stay.
     static void Dispose();
 
-    static inline std::atomic<std::int32_t> _maxThreads{1};
-    static inline std::atomic<std::int32_t> _numThreads{0};
-    static inline ActionQueue _actions;
-    static inline ActionQueue _mainActions;
+    static std::atomic<std::int32_t> _maxThreads;
+    static std::atomic<std::int32_t> _numThreads;
+    static ActionQueue _actions;
+    static ActionQueue _mainActions;
 
 private:
     static void RunAction(Action action);
 };
+
+// The class-wide fields' start values, each registering its reset (see ResetForTests.h).
+inline std::atomic<std::int32_t> NThread::_maxThreads = QX::detail::ClassWide<&NThread::_maxThreads>(1);
+inline std::atomic<std::int32_t> NThread::_numThreads = QX::detail::ClassWide<&NThread::_numThreads>(0);
+inline ActionQueue NThread::_actions = QX::detail::ClassWide<&NThread::_actions>();
+inline ActionQueue NThread::_mainActions = QX::detail::ClassWide<&NThread::_mainActions>();
 
 // A plain object or a shared one. Owned by a shared_ptr, each running worker holds the group,
 // so dropping it does not wait. Owned otherwise (on the stack, as a member, with new), the
@@ -102,8 +109,18 @@ private:
     static void Timer_Run(void* e);
 
     static inline std::mutex _lock;  // guards _timer and _ioThread (Init and Dispose swap them)
-    static inline std::unique_ptr<Engine::PeriodicTimer> _timer;
-    static inline std::shared_ptr<NL_ThreadGroup> _ioThread;
+    static std::unique_ptr<Engine::PeriodicTimer> _timer;
+    static std::shared_ptr<NL_ThreadGroup> _ioThread;
 };
+
+// The class-wide fields' start values, each registering its reset (see ResetForTests.h).
+inline std::unique_ptr<Engine::PeriodicTimer> NL_Thread::_timer = QX::detail::ClassWide<&NL_Thread::_timer>();
+inline std::shared_ptr<NL_ThreadGroup> NL_Thread::_ioThread = QX::detail::ClassWide<&NL_Thread::_ioThread>();
+
+namespace detail {
+// Tests stop the input/output group and its timer after the update, before the queues and the
+// limit go back.
+inline const QX::detail::ResetStop ioGroupStop{QX::detail::ResetStage::Workers, &NL_Thread::Dispose};
+}  // namespace detail
 
 }  // namespace VR

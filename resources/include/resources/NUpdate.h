@@ -47,6 +47,7 @@
 #include "resources/NUpdateData.h"
 #include "resources/NUpdateDataItem.h"
 #include "resources/NWeb1.h"
+#include "resources/detail/ClassWide.h"
 #include "resources/detail/Guarded.h"
 #include "resources/detail/Progress.h"
 #include "zutil/Dict.h"
@@ -63,17 +64,18 @@ public:
     // The class-wide state. Each field takes its own lock on every read and write (see
     // detail::Guarded), so any thread may use it; the part table's operations below hold its
     // lock for their whole run.
-    static inline std::atomic<bool> IsInited{false};  // from Init to Dispose
-    static inline detail::Guarded<std::shared_ptr<NUpdateData>> _data;
-    static inline detail::Guarded<std::shared_ptr<NUpdateNormal>> _updateNormal;
+    static std::atomic<bool> IsInited;  // from Init to Dispose
+    static detail::Guarded<std::shared_ptr<NUpdateData>> _data;
+    static detail::Guarded<std::shared_ptr<NUpdateNormal>> _updateNormal;
     // The before-play strategy, when the game uses one and stores it here (Dispose stops it).
-    static inline detail::Guarded<std::shared_ptr<NUpdateInPlayBefore>> _updateInPlayBefore;
+    static detail::Guarded<std::shared_ptr<NUpdateInPlayBefore>> _updateInPlayBefore;
     // The game's callbacks, always called on the main thread (see OnEnd).
-    static inline detail::Guarded<std::function<void()>> _onEnd;
-    static inline detail::Guarded<std::function<void(const std::string& key, const std::string& arg)>> _onMsg;
-    static inline detail::Guarded<std::function<void(const std::string& path)>> _onTip;  // a download just failed (before-play)
+    static detail::Guarded<std::function<void()>> _onEnd;
+    static detail::Guarded<std::function<void(const std::string& key, const std::string& arg)>> _onMsg;
+    // A download just failed (before-play).
+    static detail::Guarded<std::function<void(const std::string& path)>> _onTip;
     // The part table: true = the part's update is complete. Absent until CheckUpdatePart.
-    static inline detail::Guarded<std::optional<Dict<std::string, bool>>> VerParts;
+    static detail::Guarded<std::optional<Dict<std::string, bool>>> VerParts;
 
     // _data = a new NUpdateData; IsInited = true. s is not used.
     static void Init(const std::string& s = {});
@@ -128,6 +130,27 @@ public:
     // An install step that failed: logs the message and posts "sys@err" with it.
     static void OnInstallFailed(const std::string& message);
 };
+
+// The class-wide fields' start values, each registering its reset (see ResetForTests.h).
+inline std::atomic<bool> NUpdate::IsInited = detail::ClassWide<&NUpdate::IsInited>(false);
+inline detail::Guarded<std::shared_ptr<NUpdateData>> NUpdate::_data = detail::ClassWide<&NUpdate::_data>();
+inline detail::Guarded<std::shared_ptr<NUpdateNormal>> NUpdate::_updateNormal =
+    detail::ClassWide<&NUpdate::_updateNormal>();
+inline detail::Guarded<std::shared_ptr<NUpdateInPlayBefore>> NUpdate::_updateInPlayBefore =
+    detail::ClassWide<&NUpdate::_updateInPlayBefore>();
+inline detail::Guarded<std::function<void()>> NUpdate::_onEnd = detail::ClassWide<&NUpdate::_onEnd>();
+inline detail::Guarded<std::function<void(const std::string& key, const std::string& arg)>> NUpdate::_onMsg =
+    detail::ClassWide<&NUpdate::_onMsg>();
+inline detail::Guarded<std::function<void(const std::string& path)>> NUpdate::_onTip =
+    detail::ClassWide<&NUpdate::_onTip>();
+inline detail::Guarded<std::optional<Dict<std::string, bool>>> NUpdate::VerParts =
+    detail::ClassWide<&NUpdate::VerParts>();
+
+namespace detail {
+// Tests stop the update, its strategies and the play-time one included, before any class-wide
+// state goes back.
+inline const ResetStop updateStop{ResetStage::Update, &NUpdate::Dispose};
+}  // namespace detail
 
 class NUpdateNormal {
 public:

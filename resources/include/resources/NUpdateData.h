@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "resources/NUpdateDataItem.h"
+#include "resources/detail/ClassWide.h"
 #include "zutil/Bytes.h"
 #include "zutil/Dict.h"
 
@@ -123,8 +124,8 @@ public:
     // What a remote row's Path may be, in bytes: the longest name between two "/", and the
     // longest path with the download folder before it (the file system's own limits, past which
     // the file could never be written). Settable, for other file systems and for tests.
-    static inline std::atomic<size_t> MaxNameBytes{255};
-    static inline std::atomic<size_t> MaxPathBytes{4095};
+    static std::atomic<size_t> MaxNameBytes;
+    static std::atomic<size_t> MaxPathBytes;
 
     // Why a remote row's Path is never fetched, or nothing when it is fetched:
     //   it leaves the content folder (not IsInsidePath);
@@ -142,5 +143,9 @@ public:
     // UTF-8: the bytes of the text as they are (an ASCII list is the same either way).
     static Bytes EncodeList(std::string_view text);
 };
+
+// The class-wide fields' start values, each registering its reset (see ResetForTests.h).
+inline std::atomic<size_t> NUpdateData::MaxNameBytes = detail::ClassWide<&NUpdateData::MaxNameBytes>(size_t{255});
+inline std::atomic<size_t> NUpdateData::MaxPathBytes = detail::ClassWide<&NUpdateData::MaxPathBytes>(size_t{4095});
 
 }  // namespace QX

@@ -26,6 +26,7 @@
 
 #include "resources/NL_Info.h"
 #include "resources/NUpdateDataItem.h"
+#include "resources/detail/ClassWide.h"
 #include "resources/detail/Progress.h"
 #include "zutil/LockDict.h"
 
@@ -36,15 +37,15 @@ public:
     NUpdateInPlay() = default;
 
     // The files still to fetch, in fetch-list order.
-    static inline std::deque<NUpdateDataItem> _data;
+    static std::deque<NUpdateDataItem> _data;
     // The files installed during the current play-time update, by their version-list path.
     // The update's thread adds to it while the main thread tests it.
-    static inline LockDict<std::string, NUpdateDataItem> _dataLoaded;
+    static LockDict<std::string, NUpdateDataItem> _dataLoaded;
     // Files that waiting load requests need, served first; guarded by _dataFirstLock.
-    static inline std::deque<NUpdateDataItem> _dataFirst;
+    static std::deque<NUpdateDataItem> _dataFirst;
     static inline std::mutex _dataFirstLock;  // guards _dataFirst
-    static inline std::thread _t;  // the update thread, from Start on; main thread
-    static inline std::vector<std::string> UpdateParts;  // marked complete at the end; set before Start
+    static std::thread _t;                    // the update thread, from Start on; main thread
+    static std::vector<std::string> UpdateParts;  // marked complete at the end; set before Start
 
     // Queues the fetch list and starts the thread. Throws std::logic_error while an earlier
     // run's thread still runs (Dispose first).
@@ -77,11 +78,29 @@ private:
     static void UpdateEnd();
     static void Installed(const NUpdateDataItem& item);  // into _dataLoaded, counted
 
-    static inline std::atomic<std::int64_t> _bytes{0};       // sizes of the files installed
-    static inline std::atomic<std::int64_t> _bytesTotal{0};  // sizes of the fetch list
-    static inline std::atomic<std::int32_t> _filesTotal{0};  // files of the fetch list
+    static std::atomic<std::int64_t> _bytes;       // sizes of the files installed
+    static std::atomic<std::int64_t> _bytesTotal;  // sizes of the fetch list
+    static std::atomic<std::int32_t> _filesTotal;  // files of the fetch list
 
-    static inline std::atomic<bool> _running{false};  // the thread has not finished
+    static std::atomic<bool> _running;  // the thread has not finished
 };
+
+// The class-wide fields' start values, each registering its reset (see ResetForTests.h).
+inline std::deque<NUpdateDataItem> NUpdateInPlay::_data = detail::ClassWide<&NUpdateInPlay::_data>();
+inline LockDict<std::string, NUpdateDataItem> NUpdateInPlay::_dataLoaded =
+    detail::ClassWide<&NUpdateInPlay::_dataLoaded>();
+inline std::deque<NUpdateDataItem> NUpdateInPlay::_dataFirst = detail::ClassWide<&NUpdateInPlay::_dataFirst>();
+inline std::thread NUpdateInPlay::_t = detail::ClassWide<&NUpdateInPlay::_t>();
+inline std::vector<std::string> NUpdateInPlay::UpdateParts = detail::ClassWide<&NUpdateInPlay::UpdateParts>();
+inline std::atomic<std::int64_t> NUpdateInPlay::_bytes = detail::ClassWide<&NUpdateInPlay::_bytes>(std::int64_t{0});
+inline std::atomic<std::int64_t> NUpdateInPlay::_bytesTotal =
+    detail::ClassWide<&NUpdateInPlay::_bytesTotal>(std::int64_t{0});
+inline std::atomic<std::int32_t> NUpdateInPlay::_filesTotal = detail::ClassWide<&NUpdateInPlay::_filesTotal>(0);
+inline std::atomic<bool> NUpdateInPlay::_running = detail::ClassWide<&NUpdateInPlay::_running>(false);
+
+namespace detail {
+// Tests stop the update thread before any class-wide state goes back.
+inline const ResetStop inPlayStop{ResetStage::Update, &NUpdateInPlay::Dispose};
+}  // namespace detail
 
 }  // namespace QX

@@ -26,6 +26,7 @@
 #include <thread>
 
 #include "engine/net/HttpClient.h"
+#include "resources/detail/ClassWide.h"
 #include "resources/detail/Progress.h"
 #include "zutil/ZRow.h"
 
@@ -44,8 +45,8 @@ struct Expected {
 class NWebClient : public Engine::HttpClient {
 public:
     // What every new client starts with, in milliseconds; tests and tools may lower them.
-    static inline std::atomic<std::int32_t> DefaultTimeout{100000};
-    static inline std::atomic<std::int32_t> DefaultReadWriteTimeout{300000};
+    static std::atomic<std::int32_t> DefaultTimeout;
+    static std::atomic<std::int32_t> DefaultReadWriteTimeout;
 
     NWebClient();
 
@@ -61,6 +62,11 @@ protected:
     // The request factory: the request for address gets this client's two time-outs.
     void GetWebRequest(const std::string& address);
 };
+
+// The class-wide fields' start values, each registering its reset (see ResetForTests.h).
+inline std::atomic<std::int32_t> NWebClient::DefaultTimeout = detail::ClassWide<&NWebClient::DefaultTimeout>(100000);
+inline std::atomic<std::int32_t> NWebClient::DefaultReadWriteTimeout =
+    detail::ClassWide<&NWebClient::DefaultReadWriteTimeout>(300000);
 
 class NWebItem : public std::enable_shared_from_this<NWebItem> {
 public:
