@@ -89,8 +89,11 @@ bool NL_Info::Init() {
             CheckEn();
             return true;
         }
+        // The packaged copy: only the base folder changes, the relative part stays.
+        _fullPath_sys.replace(0, NDir::Sys_persistentDataPath.size(), NDir::Sys_StreamingAssets);
+    } else {
+        Join(_fullPath_sys, NDir::Sys_StreamingAssets, p, ext);
     }
-    Join(_fullPath_sys, NDir::Sys_StreamingAssets, p, ext);
     JoinUrl(_fullPath_www, NDir::WWW_StreamingAssets, p, ext);
     // The development fallback exists only on Windows; elsewhere the streaming assets are taken
     // to hold the file and a missing one is found out by the loader.
@@ -121,6 +124,7 @@ void NL_Info::Clear() {
     _onEnd = nullptr;
     _onLoadItemEnd = nullptr;
     _resolveAtStart = false;
+    _loadingMark.clear();
 }
 
 std::string NL_Info::GetAB_Ext() const {

@@ -95,14 +95,17 @@ void NRes_LoadM::ChangeScene() {
 }
 
 void NRes_LoadM::AddLoadData(const std::shared_ptr<NL_Info>& d) {
-    if (!_data_loading.try_emplace(d->_fullPath_sys, false).second) {
-        AddWaitData(d);
+    // One look-up: the record's mark is set first, and dropped again when the file is loading.
+    auto [mark, fresh] = _data_loading.try_emplace(d->MarkAsLoading(), false);
+    if (!fresh) {
+        d->_loadingMark.clear();
+        AddWaitData(mark->first, d);
         return;
     }
     _data.push_back(d);
 }
 
-void NRes_LoadM::AddWaitData(const std::shared_ptr<NL_Info>& d) { _dataWait[d->_fullPath_sys].push_back(d); }
+void NRes_LoadM::AddWaitData(std::string_view mark, const std::shared_ptr<NL_Info>& d) { _dataWait[mark].push_back(d); }
 
 void NRes_LoadM::Start(const std::shared_ptr<NL_Info>& d) {
     ++_threadNum;
@@ -141,17 +144,21 @@ void NRes_LoadM::LoadItemEnd(NL_Info* raw) {
     } catch (...) {
         LogEndFailure(*raw);
     }
-    _data_loading.erase(raw->_fullPath_sys);
-    if (auto it = _dataWait.empty() ? _dataWait.end() : _dataWait.find(raw->_fullPath_sys); it != _dataWait.end()) {
-        auto waiters = std::move(it->second);
-        _dataWait.erase(it);
-        for (auto& w : waiters) {
-            try {
-                if (w->_onEnd) w->_onEnd(raw);  // the waiter gets the first request's record
-            } catch (...) {
-                LogEndFailure(*raw);
+    // Only the record that marked its file frees the mark and has waiters; a held-back request
+    // is not marked.
+    if (const std::string_view mark = raw->_loadingMark; !mark.empty()) {
+        _data_loading.erase(mark);
+        if (auto it = _dataWait.empty() ? _dataWait.end() : _dataWait.find(mark); it != _dataWait.end()) {
+            auto waiters = std::move(it->second);
+            _dataWait.erase(it);
+            for (auto& w : waiters) {
+                try {
+                    if (w->_onEnd) w->_onEnd(raw);  // the waiter gets the first request's record
+                } catch (...) {
+                    LogEndFailure(*raw);
+                }
+                NRes_Load::RecycleInfo(w);
             }
-            NRes_Load::RecycleInfo(w);
         }
     }
     if (d) NRes_Load::RecycleInfo(d);
@@ -159,9 +166,10 @@ void NRes_LoadM::LoadItemEnd(NL_Info* raw) {
 }
 
 void NRes_LoadM::Clear() {
-    StopAllRoutines();
+    // The marks first: their keys view records that stopping the loads may free.
     _dataWait.clear();
     _data_loading.clear();
+    StopAllRoutines();
     _data.clear();
     _threadNum = 0;
 }

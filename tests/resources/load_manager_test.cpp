@@ -217,6 +217,28 @@ TEST_F(LoadManager, FailingCallbackIsLoggedAndTheSlotAndMarkAreFreed) {
     EXPECT_TRUE(NRes_LoadM::I->_data_loading.empty());
 }
 
+// The loading mark is the manager's own: a callback that rewrites the record it is handed
+// neither leaves the file marked as loading for ever nor frees another file's mark.
+TEST_F(LoadManager, ACallbackThatRewritesItsRecordLeavesTheFileLoadable) {
+    TestSupport::WriteFile(Streaming("r.bin"), "r");
+    TestSupport::WriteFile(Streaming("s.bin"), "s");
+    Calls calls;
+    NRes_LoadM::Load("r.bin", NResType::Bytes, [s = Streaming("s.bin")](NL_Info* e) { e->_fullPath_sys = s; });
+    NRes_LoadM::Load("s.bin", NResType::Bytes, calls.Make("s"));
+    NRes_LoadM::Load("s.bin", NResType::Bytes, calls.Make("s waiter"));
+    Frames(2);
+    ASSERT_EQ(calls.Tags(), (std::vector<std::string>{"s", "s waiter"}));
+    for (const auto& c : calls.seen) EXPECT_EQ(c.text, "s") << c.tag;
+    EXPECT_TRUE(NRes_LoadM::I->_data_loading.empty());
+    EXPECT_TRUE(NRes_LoadM::I->_dataWait.empty());
+
+    calls.seen.clear();
+    NRes_LoadM::Load("r.bin", NResType::Bytes, calls.Make("again"));
+    Frames(2);
+    ASSERT_EQ(calls.Tags(), (std::vector<std::string>{"again"}));
+    EXPECT_EQ(calls.seen[0].text, "r");
+}
+
 namespace {
 // Changes the scene late in the frame: after the manager started its loads, before they end.
 class SceneChanger : public Engine::Behaviour {

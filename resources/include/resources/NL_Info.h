@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -80,7 +81,19 @@ public:
     const std::vector<std::uint8_t>* BytesData() const { return std::get_if<std::vector<std::uint8_t>>(&_dataO); }
 
 private:
+    friend class NRes_LoadM;
+
+    // Copies the file path into the record's own loading mark, which the manager's map of loads
+    // in flight views as its key: callbacks may change the public fields, not this copy. A
+    // pooled record keeps the copy's room, so the copy costs no allocation once warm.
+    std::string_view MarkAsLoading() {
+        _loadingMark.assign(_fullPath_sys);
+        return _loadingMark;
+    }
+
     void CheckEn();
+
+    std::string _loadingMark;
 };
 
 }  // namespace QX
