@@ -53,6 +53,10 @@ std::shared_ptr<NL_Info> NewRequest(const std::string& path, NResType resType, N
     return info;
 }
 
+// Resolves a request as its loader needs it: Bytes are read from the file-system path, so they
+// go without the URL form.
+bool Resolve(NL_Info& d) { return d.Resolve(d._type != NResType::Bytes); }
+
 void EndOnTheManager(NL_Info* d) {
     if (NRes_LoadM::I) NRes_LoadM::I->LoadItemEnd(d);
 }
@@ -71,7 +75,7 @@ void NRes_LoadM::Load(const std::string& path, NResType resType, NResPathType pa
     }
     info->_onEnd = onEnd;
     info->_onLoadItemEnd = EndOnTheManager;
-    if (info->Init()) {
+    if (Resolve(*info)) {
         I->AddLoadData(info);
         return;
     }
@@ -96,10 +100,10 @@ void NRes_LoadM::ChangeScene() {
 
 void NRes_LoadM::AddLoadData(const std::shared_ptr<NL_Info>& d) {
     // One look-up: the record's mark is set first, and dropped again when the file is loading.
-    auto [mark, fresh] = _data_loading.try_emplace(d->MarkAsLoading(), false);
+    auto [mark, fresh] = _data_loading.Insert(d->MarkAsLoading());
     if (!fresh) {
         d->_loadingMark.clear();
-        AddWaitData(mark->first, d);
+        AddWaitData(mark, d);
         return;
     }
     _data.push_back(d);
@@ -121,7 +125,7 @@ void NRes_LoadM::Update() {
         if (!d) continue;  // what Prepare answers for an empty path
         if (d->_resolveAtStart) {
             d->_resolveAtStart = false;
-            if (!d->Init()) {  // the persistent data folder alone was asked for, and it lacks the file
+            if (!Resolve(*d)) {  // the persistent data folder alone was asked for, and it lacks the file
                 if (d->_onEnd) d->_onEnd(d.get());
                 NRes_Load::RecycleInfo(d);
                 continue;
@@ -147,7 +151,7 @@ void NRes_LoadM::LoadItemEnd(NL_Info* raw) {
     // Only the record that marked its file frees the mark and has waiters; a held-back request
     // is not marked.
     if (const std::string_view mark = raw->_loadingMark; !mark.empty()) {
-        _data_loading.erase(mark);
+        _data_loading.Erase(mark);
         if (auto it = _dataWait.empty() ? _dataWait.end() : _dataWait.find(mark); it != _dataWait.end()) {
             auto waiters = std::move(it->second);
             _dataWait.erase(it);

@@ -7,6 +7,7 @@
 #include "engine/assets/Assets.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "zutil/NDir.h"
 
 using QX::NL_Info;
 using QX::NRes_LoadM;
@@ -237,6 +238,19 @@ TEST_F(LoadManager, ACallbackThatRewritesItsRecordLeavesTheFileLoadable) {
     Frames(2);
     ASSERT_EQ(calls.Tags(), (std::vector<std::string>{"again"}));
     EXPECT_EQ(calls.seen[0].text, "r");
+}
+
+// Bytes are read from the file-system path, so the manager builds no URL form for them; the
+// kinds read through web requests keep theirs.
+TEST_F(LoadManager, OnlyKindsReadThroughWebRequestsGetTheUrlForm) {
+    TestSupport::WriteFile(Streaming("u/a.txt"), "a");
+    const std::pair<NResType, bool> cases[] = {{NResType::Bytes, false}, {NResType::Text, true}};
+    for (const auto& [kind, url] : cases) {
+        std::string www = "not called";
+        NRes_LoadM::Load("u/a.txt", kind, [&www](NL_Info* e) { www = e ? e->_fullPath_www : "null"; });
+        Frames(3);
+        EXPECT_EQ(www, url ? QX::NDir::WWW_StreamingAssets + "u/a.txt" : "") << QX::detail::Name(kind);
+    }
 }
 
 namespace {

@@ -70,8 +70,12 @@ public:
     bool _resolveAtStart = false;
 
     // Resolves the record in place; false only when the persistent data folder was asked for
-    // alone and the file is not there.
+    // alone and the file is not there. The load manager resolves Bytes requests without the
+    // URL form of a file location (their loader reads the file-system path): _fullPath_www
+    // stays empty for them.
     bool Init();
+    // Init, with or without the URL form of a file location (a web address keeps its own).
+    bool Resolve(bool withUrl);
     void Clear();
     // ".bytes" for a Bytes request whose path holds ".dll" or ".pdb", else "".
     std::string GetAB_Ext() const;

@@ -24,6 +24,7 @@
 #include "engine/core/Behaviour.h"
 #include "resources/NL_Info.h"
 #include "resources/NL_Item.h"
+#include "zutil/detail/FlatViewSet.h"
 #include "zutil/detail/StringHash.h"
 
 namespace QX {
@@ -38,7 +39,7 @@ public:
     // that set it (NL_Info::MarkAsLoading), the record's own copy of its path, which callbacks
     // cannot change; the mark goes at the end of that record's load, before the record goes
     // back to the pool.
-    std::unordered_map<std::string_view, bool, detail::StringHash> _data_loading;
+    detail::FlatViewSet _data_loading;
     // Requests waiting for a load slot, in arrival order.
     std::deque<std::shared_ptr<NL_Info>> _data;
     // Requests for a file already loading, by the key of its loading mark, each list in arrival
