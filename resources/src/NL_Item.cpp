@@ -23,11 +23,11 @@ bool Cacheable(NResType type) {
 
 }  // namespace
 
-void NL_Item::StartLoad(const std::shared_ptr<NL_Info>& e) {
-    _d = e;
+void NL_Item::StartLoad(std::shared_ptr<NL_Info> e) {
+    _d = std::move(e);
     const std::uint64_t load = ++_load;
     Engine::Routine routine;
-    switch (e->_pathType) {
+    switch (_d->_pathType) {
         case NResPathType::Resources: routine = Load_Resources(); break;
         case NResPathType::StreamingAssets:
         case NResPathType::PersistentDataPath:
@@ -36,7 +36,7 @@ void NL_Item::StartLoad(const std::shared_ptr<NL_Info>& e) {
         default:
             // Resolution never leaves such a location; a record filled by hand can. Logged with
             // its path alone, and ended, so that its slot is freed.
-            Engine::Log::Error(e->_path);
+            Engine::Log::Error(_d->_path);
             EndLoad();
             return;
     }

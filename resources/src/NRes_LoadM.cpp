@@ -76,7 +76,7 @@ void NRes_LoadM::Load(const std::string& path, NResType resType, NResPathType pa
     info->_onEnd = onEnd;
     info->_onLoadItemEnd = EndOnTheManager;
     if (Resolve(*info)) {
-        I->AddLoadData(info);
+        I->AddLoadData(std::move(info));
         return;
     }
     onEnd(info.get());  // the persistent data folder alone was asked for, and the file is not there
@@ -98,22 +98,24 @@ void NRes_LoadM::ChangeScene() {
     if (I) I->Clear();
 }
 
-void NRes_LoadM::AddLoadData(const std::shared_ptr<NL_Info>& d) {
+void NRes_LoadM::AddLoadData(std::shared_ptr<NL_Info> d) {
     // One look-up: the record's mark is set first, and dropped again when the file is loading.
     auto [mark, fresh] = _data_loading.Insert(d->MarkAsLoading());
     if (!fresh) {
         d->_loadingMark.clear();
-        AddWaitData(mark, d);
+        AddWaitData(mark, std::move(d));
         return;
     }
-    _data.push_back(d);
+    _data.push_back(std::move(d));
 }
 
-void NRes_LoadM::AddWaitData(std::string_view mark, const std::shared_ptr<NL_Info>& d) { _dataWait[mark].push_back(d); }
+void NRes_LoadM::AddWaitData(std::string_view mark, std::shared_ptr<NL_Info> d) {
+    _dataWait[mark].push_back(std::move(d));
+}
 
-void NRes_LoadM::Start(const std::shared_ptr<NL_Info>& d) {
+void NRes_LoadM::Start(std::shared_ptr<NL_Info> d) {
     ++_threadNum;
-    NRes_Load::StartLoad(d);
+    NRes_Load::StartLoad(std::move(d));
 }
 
 void NRes_LoadM::Update() {
@@ -131,12 +133,12 @@ void NRes_LoadM::Update() {
                 continue;
             }
         }
-        Start(d);
+        Start(std::move(d));
     }
     while (!_data.empty() && _threadNum < _threadNum_Max) {
         auto d = std::move(_data.front());
         _data.pop_front();
-        Start(d);
+        Start(std::move(d));
     }
 }
 
@@ -165,7 +167,7 @@ void NRes_LoadM::LoadItemEnd(NL_Info* raw) {
             }
         }
     }
-    if (d) NRes_Load::RecycleInfo(d);
+    if (d) NRes_Load::RecycleInfo(std::move(d));
     if (_threadNum > 0) --_threadNum;
 }
 
@@ -197,9 +199,10 @@ std::shared_ptr<NL_Item> NRes_Load::GetItem(NResType type) {
     return detail::MakeLoader(type);
 }
 
-void NRes_Load::RecycleItem(const std::shared_ptr<NL_Item>& e) {
-    _data[e->_d->_type].push_back(e);
+void NRes_Load::RecycleItem(std::shared_ptr<NL_Item> e) {
+    auto& idle = _data[e->_d->_type];
     e->_d.reset();
+    idle.push_back(std::move(e));
 }
 
 std::shared_ptr<NL_Info> NRes_Load::GetInfo() {
@@ -209,14 +212,14 @@ std::shared_ptr<NL_Info> NRes_Load::GetInfo() {
     return info;
 }
 
-void NRes_Load::RecycleInfo(const std::shared_ptr<NL_Info>& e) {
+void NRes_Load::RecycleInfo(std::shared_ptr<NL_Info> e) {
     e->Clear();
-    _infos.push_back(e);
+    _infos.push_back(std::move(e));
 }
 
-void NRes_Load::StartLoad(const std::shared_ptr<NL_Info>& e) {
+void NRes_Load::StartLoad(std::shared_ptr<NL_Info> e) {
     if (auto item = GetItem(e->_type)) {
-        item->StartLoad(e);
+        item->StartLoad(std::move(e));
         return;
     }
     // A kind without a loader ends at once, so its slot, loading mark and waiters are freed.

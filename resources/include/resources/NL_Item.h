@@ -31,7 +31,7 @@ public:
     std::shared_ptr<NL_Info> _d;
 
     // Serves the record. The routine's first step runs inside this call.
-    void StartLoad(const std::shared_ptr<NL_Info>& e);
+    void StartLoad(std::shared_ptr<NL_Info> e);
 
     // Logs "文件加载错误：{path}  {file}   \r\n{msg}" for a request.
     static void LoadError(const NL_Info& d, const std::string& msg);

@@ -80,9 +80,9 @@ protected:
 
 private:
     static void Init();
-    void AddLoadData(const std::shared_ptr<NL_Info>& d);
-    void AddWaitData(std::string_view mark, const std::shared_ptr<NL_Info>& d);
-    void Start(const std::shared_ptr<NL_Info>& d);
+    void AddLoadData(std::shared_ptr<NL_Info> d);
+    void AddWaitData(std::string_view mark, std::shared_ptr<NL_Info> d);
+    void Start(std::shared_ptr<NL_Info> d);
 
     std::int32_t _threadNum = 0;
 };
@@ -95,10 +95,10 @@ public:
 
     // An idle loader of the kind, a new one, or none for a kind without a loader.
     static std::shared_ptr<NL_Item> GetItem(NResType type);
-    static void RecycleItem(const std::shared_ptr<NL_Item>& e);
+    static void RecycleItem(std::shared_ptr<NL_Item> e);
     static std::shared_ptr<NL_Info> GetInfo();
-    static void RecycleInfo(const std::shared_ptr<NL_Info>& e);
-    static void StartLoad(const std::shared_ptr<NL_Info>& e);
+    static void RecycleInfo(std::shared_ptr<NL_Info> e);
+    static void StartLoad(std::shared_ptr<NL_Info> e);
 };
 
 }  // namespace QX
