@@ -70,7 +70,7 @@ void NRes_LoadM::Load(const std::string& path, NResType resType, NResPathType pa
     if (const auto* cached = NResBase::Find(path)) {
         info->_dataU = NResBase::GetRes(*cached);
         onEnd(info.get());
-        NRes_Load::RecycleInfo(info);
+        NRes_Load::RecycleInfo(std::move(info));
         return;
     }
     info->_onEnd = onEnd;
@@ -80,7 +80,7 @@ void NRes_LoadM::Load(const std::string& path, NResType resType, NResPathType pa
         return;
     }
     onEnd(info.get());  // the persistent data folder alone was asked for, and the file is not there
-    NRes_Load::RecycleInfo(info);
+    NRes_Load::RecycleInfo(std::move(info));
 }
 
 std::shared_ptr<NL_Info> NRes_LoadM::Prepare(const std::string& path, NResType resType, NResPathType pathType,
@@ -129,7 +129,7 @@ void NRes_LoadM::Update() {
             d->_resolveAtStart = false;
             if (!Resolve(*d)) {  // the persistent data folder alone was asked for, and it lacks the file
                 if (d->_onEnd) d->_onEnd(d.get());
-                NRes_Load::RecycleInfo(d);
+                NRes_Load::RecycleInfo(std::move(d));
                 continue;
             }
         }
@@ -163,7 +163,7 @@ void NRes_LoadM::LoadItemEnd(NL_Info* raw) {
                 } catch (...) {
                     LogEndFailure(*raw);
                 }
-                NRes_Load::RecycleInfo(w);
+                NRes_Load::RecycleInfo(std::move(w));
             }
         }
     }
