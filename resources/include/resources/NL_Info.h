@@ -87,7 +87,7 @@ public:
 private:
     friend class NRes_LoadM;
 
-    // Copies the file path into the record's own loading mark, which the manager's map of loads
+    // Copies the file path into the record's own loading mark, which the manager's set of loads
     // in flight views as its key: callbacks may change the public fields, not this copy. A
     // pooled record keeps the copy's room, so the copy costs no allocation once warm.
     std::string_view MarkAsLoading() {
