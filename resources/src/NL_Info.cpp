@@ -53,7 +53,9 @@ std::string detail::Name(NResPathType type) {
     return i >= 0 && i < static_cast<std::int32_t>(std::size(names)) ? names[i] : std::to_string(i);
 }
 
-bool NL_Info::Init() {
+bool NL_Info::Init() { return Resolve(true); }
+
+bool NL_Info::Resolve(bool withUrl) {
     NDir::Init();
     if (auto colon = _path.find(':'); colon != std::string::npos) {
         if (colon == 1) {  // a drive letter
@@ -83,22 +85,25 @@ bool NL_Info::Init() {
         // the common case (a failed open costs more, as it sets up a file before the look-up).
         const bool found = FileExists(_fullPath_sys);
         if (found || _pathType == NResPathType::PersistentDataPath) {
-            JoinUrl(_fullPath_www, NDir::WWW_persistentDataPath, p, ext);
+            if (withUrl) JoinUrl(_fullPath_www, NDir::WWW_persistentDataPath, p, ext);
             if (!found) return false;
             _pathType = NResPathType::PersistentDataPath;
             CheckEn();
             return true;
         }
+        // The packaged copy: only the base folder changes, the relative part stays.
+        _fullPath_sys.replace(0, NDir::Sys_persistentDataPath.size(), NDir::Sys_StreamingAssets);
+    } else {
+        Join(_fullPath_sys, NDir::Sys_StreamingAssets, p, ext);
     }
-    Join(_fullPath_sys, NDir::Sys_StreamingAssets, p, ext);
-    JoinUrl(_fullPath_www, NDir::WWW_StreamingAssets, p, ext);
+    if (withUrl) JoinUrl(_fullPath_www, NDir::WWW_StreamingAssets, p, ext);
     // The development fallback exists only on Windows; elsewhere the streaming assets are taken
     // to hold the file and a missing one is found out by the loader.
     if (Engine::Application::isWindows() && !FileExists(_fullPath_sys)) {
         // The URL form is the file URL of the development path (not the bare path, which a web
         // request does not take).
         _fullPath_sys = NResBase::_PathAB + p + ext;
-        _fullPath_www = FileUrl(_fullPath_sys);
+        if (withUrl) _fullPath_www = FileUrl(_fullPath_sys);
         if (!FileExists(_fullPath_sys)) {
             _fileNoExist = true;
             Engine::Log::Error("文件不存在：" + _fullPath_sys);
@@ -121,6 +126,7 @@ void NL_Info::Clear() {
     _onEnd = nullptr;
     _onLoadItemEnd = nullptr;
     _resolveAtStart = false;
+    _loadingMark.clear();
 }
 
 std::string NL_Info::GetAB_Ext() const {

@@ -23,11 +23,11 @@ bool Cacheable(NResType type) {
 
 }  // namespace
 
-void NL_Item::StartLoad(const std::shared_ptr<NL_Info>& e) {
-    _d = e;
+void NL_Item::StartLoad(std::shared_ptr<NL_Info> e) {
+    _d = std::move(e);
     const std::uint64_t load = ++_load;
     Engine::Routine routine;
-    switch (e->_pathType) {
+    switch (_d->_pathType) {
         case NResPathType::Resources: routine = Load_Resources(); break;
         case NResPathType::StreamingAssets:
         case NResPathType::PersistentDataPath:
@@ -36,7 +36,7 @@ void NL_Item::StartLoad(const std::shared_ptr<NL_Info>& e) {
         default:
             // Resolution never leaves such a location; a record filled by hand can. Logged with
             // its path alone, and ended, so that its slot is freed.
-            Engine::Log::Error(e->_path);
+            Engine::Log::Error(_d->_path);
             EndLoad();
             return;
     }
@@ -44,22 +44,23 @@ void NL_Item::StartLoad(const std::shared_ptr<NL_Info>& e) {
     Engine::RoutineHandle handle;
     if (NRes_LoadM::I) handle = NRes_LoadM::I->StartRoutine(Serve(shared_from_this(), std::move(routine), load));
     // Not running: it has ended, or it could not start at all (the manager is inactive).
-    if (!handle.isRunning()) EndIfOpen(load, "the load could not be started on the manager");
+    if (!handle.isRunning() && IsOpen(load)) EndLoad_OnError("the load could not be started on the manager");
 }
 
 Engine::Routine NL_Item::Serve(std::shared_ptr<NL_Item> self, Engine::Routine routine, std::uint64_t load) {
-    std::string why = "the load ended without a result";
+    std::exception_ptr failure;
     try {
         co_await std::move(routine);
     } catch (...) {
-        why = Engine::Log::ExceptionText(std::current_exception());
+        failure = std::current_exception();
     }
-    self->EndIfOpen(load, why);
+    // The reason is put into words only for a load still open: most routines end their load.
+    if (self->IsOpen(load))
+        self->EndLoad_OnError(failure ? Engine::Log::ExceptionText(failure) : "the load ended without a result");
 }
 
-void NL_Item::EndIfOpen(std::uint64_t load, const std::string& why) {
-    if (!_d || _load != load) return;  // ended already (and maybe serving another load by now)
-    EndLoad_OnError(why);
+bool NL_Item::IsOpen(std::uint64_t load) const {
+    return _d && _load == load;  // else ended already (and maybe serving another load by now)
 }
 
 void NL_Item::LoadError(const NL_Info& d, const std::string& msg) {

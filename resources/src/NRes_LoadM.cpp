@@ -53,6 +53,10 @@ std::shared_ptr<NL_Info> NewRequest(const std::string& path, NResType resType, N
     return info;
 }
 
+// Resolves a request as its loader needs it: Bytes are read from the file-system path, so they
+// go without the URL form.
+bool Resolve(NL_Info& d) { return d.Resolve(d._type != NResType::Bytes); }
+
 void EndOnTheManager(NL_Info* d) {
     if (NRes_LoadM::I) NRes_LoadM::I->LoadItemEnd(d);
 }
@@ -66,17 +70,17 @@ void NRes_LoadM::Load(const std::string& path, NResType resType, NResPathType pa
     if (const auto* cached = NResBase::Find(path)) {
         info->_dataU = NResBase::GetRes(*cached);
         onEnd(info.get());
-        NRes_Load::RecycleInfo(info);
+        NRes_Load::RecycleInfo(std::move(info));
         return;
     }
     info->_onEnd = onEnd;
     info->_onLoadItemEnd = EndOnTheManager;
-    if (info->Init()) {
-        I->AddLoadData(info);
+    if (Resolve(*info)) {
+        I->AddLoadData(std::move(info));
         return;
     }
     onEnd(info.get());  // the persistent data folder alone was asked for, and the file is not there
-    NRes_Load::RecycleInfo(info);
+    NRes_Load::RecycleInfo(std::move(info));
 }
 
 std::shared_ptr<NL_Info> NRes_LoadM::Prepare(const std::string& path, NResType resType, NResPathType pathType,
@@ -94,19 +98,24 @@ void NRes_LoadM::ChangeScene() {
     if (I) I->Clear();
 }
 
-void NRes_LoadM::AddLoadData(const std::shared_ptr<NL_Info>& d) {
-    if (!_data_loading.try_emplace(d->_fullPath_sys, false).second) {
-        AddWaitData(d);
+void NRes_LoadM::AddLoadData(std::shared_ptr<NL_Info> d) {
+    // One look-up: the record's mark is set first, and dropped again when the file is loading.
+    auto [mark, fresh] = _data_loading.Insert(d->MarkAsLoading());
+    if (!fresh) {
+        d->_loadingMark.clear();
+        AddWaitData(mark, std::move(d));
         return;
     }
-    _data.push_back(d);
+    _data.push_back(std::move(d));
 }
 
-void NRes_LoadM::AddWaitData(const std::shared_ptr<NL_Info>& d) { _dataWait[d->_fullPath_sys].push_back(d); }
+void NRes_LoadM::AddWaitData(std::string_view mark, std::shared_ptr<NL_Info> d) {
+    _dataWait[mark].push_back(std::move(d));
+}
 
-void NRes_LoadM::Start(const std::shared_ptr<NL_Info>& d) {
+void NRes_LoadM::Start(std::shared_ptr<NL_Info> d) {
     ++_threadNum;
-    NRes_Load::StartLoad(d);
+    NRes_Load::StartLoad(std::move(d));
 }
 
 void NRes_LoadM::Update() {
@@ -118,18 +127,18 @@ void NRes_LoadM::Update() {
         if (!d) continue;  // what Prepare answers for an empty path
         if (d->_resolveAtStart) {
             d->_resolveAtStart = false;
-            if (!d->Init()) {  // the persistent data folder alone was asked for, and it lacks the file
+            if (!Resolve(*d)) {  // the persistent data folder alone was asked for, and it lacks the file
                 if (d->_onEnd) d->_onEnd(d.get());
-                NRes_Load::RecycleInfo(d);
+                NRes_Load::RecycleInfo(std::move(d));
                 continue;
             }
         }
-        Start(d);
+        Start(std::move(d));
     }
     while (!_data.empty() && _threadNum < _threadNum_Max) {
         auto d = std::move(_data.front());
         _data.pop_front();
-        Start(d);
+        Start(std::move(d));
     }
 }
 
@@ -141,27 +150,32 @@ void NRes_LoadM::LoadItemEnd(NL_Info* raw) {
     } catch (...) {
         LogEndFailure(*raw);
     }
-    _data_loading.erase(raw->_fullPath_sys);
-    if (auto it = _dataWait.empty() ? _dataWait.end() : _dataWait.find(raw->_fullPath_sys); it != _dataWait.end()) {
-        auto waiters = std::move(it->second);
-        _dataWait.erase(it);
-        for (auto& w : waiters) {
-            try {
-                if (w->_onEnd) w->_onEnd(raw);  // the waiter gets the first request's record
-            } catch (...) {
-                LogEndFailure(*raw);
+    // Only the record that marked its file frees the mark and has waiters; a held-back request
+    // is not marked.
+    if (const std::string_view mark = raw->_loadingMark; !mark.empty()) {
+        _data_loading.Erase(mark);
+        if (auto it = _dataWait.empty() ? _dataWait.end() : _dataWait.find(mark); it != _dataWait.end()) {
+            auto waiters = std::move(it->second);
+            _dataWait.erase(it);
+            for (auto& w : waiters) {
+                try {
+                    if (w->_onEnd) w->_onEnd(raw);  // the waiter gets the first request's record
+                } catch (...) {
+                    LogEndFailure(*raw);
+                }
+                NRes_Load::RecycleInfo(std::move(w));
             }
-            NRes_Load::RecycleInfo(w);
         }
     }
-    if (d) NRes_Load::RecycleInfo(d);
+    if (d) NRes_Load::RecycleInfo(std::move(d));
     if (_threadNum > 0) --_threadNum;
 }
 
 void NRes_LoadM::Clear() {
-    StopAllRoutines();
+    // The marks first: their keys view records that stopping the loads may free.
     _dataWait.clear();
     _data_loading.clear();
+    StopAllRoutines();
     _data.clear();
     _threadNum = 0;
 }
@@ -185,9 +199,10 @@ std::shared_ptr<NL_Item> NRes_Load::GetItem(NResType type) {
     return detail::MakeLoader(type);
 }
 
-void NRes_Load::RecycleItem(const std::shared_ptr<NL_Item>& e) {
-    _data[e->_d->_type].push_back(e);
+void NRes_Load::RecycleItem(std::shared_ptr<NL_Item> e) {
+    auto& idle = _data[e->_d->_type];
     e->_d.reset();
+    idle.push_back(std::move(e));
 }
 
 std::shared_ptr<NL_Info> NRes_Load::GetInfo() {
@@ -197,14 +212,14 @@ std::shared_ptr<NL_Info> NRes_Load::GetInfo() {
     return info;
 }
 
-void NRes_Load::RecycleInfo(const std::shared_ptr<NL_Info>& e) {
+void NRes_Load::RecycleInfo(std::shared_ptr<NL_Info> e) {
     e->Clear();
-    _infos.push_back(e);
+    _infos.push_back(std::move(e));
 }
 
-void NRes_Load::StartLoad(const std::shared_ptr<NL_Info>& e) {
+void NRes_Load::StartLoad(std::shared_ptr<NL_Info> e) {
     if (auto item = GetItem(e->_type)) {
-        item->StartLoad(e);
+        item->StartLoad(std::move(e));
         return;
     }
     // A kind without a loader ends at once, so its slot, loading mark and waiters are freed.

@@ -7,6 +7,7 @@
 #include "engine/assets/Assets.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "zutil/NDir.h"
 
 using QX::NL_Info;
 using QX::NRes_LoadM;
@@ -215,6 +216,41 @@ TEST_F(LoadManager, FailingCallbackIsLoggedAndTheSlotAndMarkAreFreed) {
     EXPECT_EQ(calls.Tags(), (std::vector<std::string>{"waiter"})) << "the waiter is still called";
     EXPECT_EQ(NRes_LoadM::I->InFlight(), 0);
     EXPECT_TRUE(NRes_LoadM::I->_data_loading.empty());
+}
+
+// The loading mark is the manager's own: a callback that rewrites the record it is handed
+// neither leaves the file marked as loading for ever nor frees another file's mark.
+TEST_F(LoadManager, ACallbackThatRewritesItsRecordLeavesTheFileLoadable) {
+    TestSupport::WriteFile(Streaming("r.bin"), "r");
+    TestSupport::WriteFile(Streaming("s.bin"), "s");
+    Calls calls;
+    NRes_LoadM::Load("r.bin", NResType::Bytes, [s = Streaming("s.bin")](NL_Info* e) { e->_fullPath_sys = s; });
+    NRes_LoadM::Load("s.bin", NResType::Bytes, calls.Make("s"));
+    NRes_LoadM::Load("s.bin", NResType::Bytes, calls.Make("s waiter"));
+    Frames(2);
+    ASSERT_EQ(calls.Tags(), (std::vector<std::string>{"s", "s waiter"}));
+    for (const auto& c : calls.seen) EXPECT_EQ(c.text, "s") << c.tag;
+    EXPECT_TRUE(NRes_LoadM::I->_data_loading.empty());
+    EXPECT_TRUE(NRes_LoadM::I->_dataWait.empty());
+
+    calls.seen.clear();
+    NRes_LoadM::Load("r.bin", NResType::Bytes, calls.Make("again"));
+    Frames(2);
+    ASSERT_EQ(calls.Tags(), (std::vector<std::string>{"again"}));
+    EXPECT_EQ(calls.seen[0].text, "r");
+}
+
+// Bytes are read from the file-system path, so the manager builds no URL form for them; the
+// kinds read through web requests keep theirs.
+TEST_F(LoadManager, OnlyKindsReadThroughWebRequestsGetTheUrlForm) {
+    TestSupport::WriteFile(Streaming("u/a.txt"), "a");
+    const std::pair<NResType, bool> cases[] = {{NResType::Bytes, false}, {NResType::Text, true}};
+    for (const auto& [kind, url] : cases) {
+        std::string www = "not called";
+        NRes_LoadM::Load("u/a.txt", kind, [&www](NL_Info* e) { www = e ? e->_fullPath_www : "null"; });
+        Frames(3);
+        EXPECT_EQ(www, url ? QX::NDir::WWW_StreamingAssets + "u/a.txt" : "") << QX::detail::Name(kind);
+    }
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -69,8 +70,12 @@ public:
     bool _resolveAtStart = false;
 
     // Resolves the record in place; false only when the persistent data folder was asked for
-    // alone and the file is not there.
+    // alone and the file is not there. The load manager resolves Bytes requests without the
+    // URL form of a file location (their loader reads the file-system path): _fullPath_www
+    // stays empty for them.
     bool Init();
+    // Init, with or without the URL form of a file location (a web address keeps its own).
+    bool Resolve(bool withUrl);
     void Clear();
     // ".bytes" for a Bytes request whose path holds ".dll" or ".pdb", else "".
     std::string GetAB_Ext() const;
@@ -80,7 +85,19 @@ public:
     const std::vector<std::uint8_t>* BytesData() const { return std::get_if<std::vector<std::uint8_t>>(&_dataO); }
 
 private:
+    friend class NRes_LoadM;
+
+    // Copies the file path into the record's own loading mark, which the manager's set of loads
+    // in flight views as its key: callbacks may change the public fields, not this copy. A
+    // pooled record keeps the copy's room, so the copy costs no allocation once warm.
+    std::string_view MarkAsLoading() {
+        _loadingMark.assign(_fullPath_sys);
+        return _loadingMark;
+    }
+
     void CheckEn();
+
+    std::string _loadingMark;
 };
 
 }  // namespace QX

@@ -31,7 +31,7 @@ public:
     std::shared_ptr<NL_Info> _d;
 
     // Serves the record. The routine's first step runs inside this call.
-    void StartLoad(const std::shared_ptr<NL_Info>& e);
+    void StartLoad(std::shared_ptr<NL_Info> e);
 
     // Logs "文件加载错误：{path}  {file}   \r\n{msg}" for a request.
     static void LoadError(const NL_Info& d, const std::string& msg);
@@ -56,8 +56,8 @@ private:
 
     // Runs one load's routine and ends the load when the routine did not.
     static Engine::Routine Serve(std::shared_ptr<NL_Item> self, Engine::Routine routine, std::uint64_t load);
-    // Ends load number `load` with the load error line unless it has ended.
-    void EndIfOpen(std::uint64_t load, const std::string& why);
+    // Whether load number `load` is still being served (it has not ended).
+    bool IsOpen(std::uint64_t load) const;
 
     std::uint64_t _load = 0;  // number of the load being served (or last served) by this loader
 };

@@ -4,7 +4,8 @@
 // Game code calls NRes_LoadM::Load with a logical path, a kind, a location and a callback, and
 // is called back once with the request record: at once from the cache, or on a later frame from
 // a load. At most 20 queued loads are in flight; a request for a file already queued or loading
-// (the same resolved file path, whatever its kind) waits for that load and gets its record;
+// (the same resolved file path, whatever its kind) waits for that load and gets its record, and
+// is called back after the request that started the load;
 // requests held back in _waitLoading start once their play-time download has arrived.
 //
 // The manager is a behaviour on a scene object of its own ("__ResLoadM", kept across scene
@@ -16,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "resources/NL_Info.h"
 #include "resources/NL_Item.h"
 #include "resources/detail/ClassWide.h"
+#include "zutil/detail/FlatViewSet.h"
 #include "zutil/detail/StringHash.h"
 
 namespace QX {
@@ -33,12 +36,16 @@ public:
 
     static Engine::Ref<NRes_LoadM> I;
 
-    // File paths of the requests queued or loading.
-    std::unordered_map<std::string, bool, detail::StringHash> _data_loading;
+    // File paths of the requests queued or loading. A key views the loading mark of the record
+    // that set it (NL_Info::MarkAsLoading), the record's own copy of its path, which callbacks
+    // cannot change; the mark goes at the end of that record's load, before the record goes
+    // back to the pool.
+    detail::FlatViewSet _data_loading;
     // Requests waiting for a load slot, in arrival order.
     std::deque<std::shared_ptr<NL_Info>> _data;
-    // Requests for a file already loading, by file path, each list in arrival order.
-    std::unordered_map<std::string, std::vector<std::shared_ptr<NL_Info>>, detail::StringHash> _dataWait;
+    // Requests for a file already loading, by the key of its loading mark, each list in arrival
+    // order.
+    std::unordered_map<std::string_view, std::vector<std::shared_ptr<NL_Info>>, detail::StringHash> _dataWait;
     // Requests held back until their play-time download has arrived; filled by game code with
     // records prepared as Load prepares them (see Prepare).
     std::deque<std::shared_ptr<NL_Info>> _waitLoading;
@@ -74,9 +81,9 @@ protected:
 
 private:
     static void Init();
-    void AddLoadData(const std::shared_ptr<NL_Info>& d);
-    void AddWaitData(const std::shared_ptr<NL_Info>& d);
-    void Start(const std::shared_ptr<NL_Info>& d);
+    void AddLoadData(std::shared_ptr<NL_Info> d);
+    void AddWaitData(std::string_view mark, std::shared_ptr<NL_Info> d);
+    void Start(std::shared_ptr<NL_Info> d);
 
     std::int32_t _threadNum = 0;
 };
@@ -92,10 +99,10 @@ public:
 
     // An idle loader of the kind, a new one, or none for a kind without a loader.
     static std::shared_ptr<NL_Item> GetItem(NResType type);
-    static void RecycleItem(const std::shared_ptr<NL_Item>& e);
+    static void RecycleItem(std::shared_ptr<NL_Item> e);
     static std::shared_ptr<NL_Info> GetInfo();
-    static void RecycleInfo(const std::shared_ptr<NL_Info>& e);
-    static void StartLoad(const std::shared_ptr<NL_Info>& e);
+    static void RecycleInfo(std::shared_ptr<NL_Info> e);
+    static void StartLoad(std::shared_ptr<NL_Info> e);
 };
 
 // The class-wide fields' start values, each registering its reset (see ResetForTests.h).
