@@ -16,7 +16,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void Throw(int error, const std::string& what) { throw std::system_error(error, std::system_category(), what); }
+[[noreturn]] void Throw(int error, const std::string& what) {
+    throw std::system_error(error, std::system_category(), what);
+}
 
 // Creates the temporary file of a replacement beside the target, open for writing; its path goes
 // to `path`.

@@ -160,6 +160,7 @@ public:
     NUpdateNormal(const NUpdateNormal&) = delete;
     NUpdateNormal& operator=(const NUpdateNormal&) = delete;
 
+    // clang-format off
     std::int32_t _sizeT = 0;  // bytes to fetch; main thread
     std::int32_t _nT = 0;     // files to fetch; main thread
     std::shared_ptr<NWeb1> _web;  // the download queue, from Start on
@@ -169,6 +170,7 @@ public:
     // download folder left by an install step that was cut short after its last write is
     // deleted.
     void Init();
+    // clang-format on
     // False inside the editor unless NApp0::IsEditorUpdate; otherwise whether there are files.
     bool NeedLoad() const;
     // Queues every file to fetch that is neither complete in the download folder nor already in

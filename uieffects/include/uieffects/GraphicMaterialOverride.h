@@ -80,12 +80,14 @@ private:
     void GatherApplied(std::vector<Applied>& out);
 
     std::vector<Engine::Ref<IMaterialPropertyModifier>> _modifiers;
+    // clang-format off
     const ModifierSequence* _walk = nullptr;  // the walk in progress, if any
     std::vector<Applied> _applied;            // GatherApplied's answer at _appliedVersion
     uint64_t _appliedVersion = 0;             // 0: never gathered
     bool _applying = false;                   // a rebuild is walking _applied
     Engine::StructureCached<Engine::UI::Graphic*> _graphic;  // the graphic on this object
 };
+// clang-format on
 
 // One lazy walk of GetModifiers. Neither copied nor moved: use it where it is returned
 // (`for (IMaterialPropertyModifier& m : override.GetModifiers(false))`). Each begin() starts a
@@ -128,7 +130,8 @@ public:
 
 private:
     friend class GraphicMaterialOverride;
-    ModifierSequence(GraphicMaterialOverride& owner, bool includeInactive) : _owner(&owner), _includeInactive(includeInactive) {}
+    ModifierSequence(GraphicMaterialOverride& owner, bool includeInactive)
+        : _owner(&owner), _includeInactive(includeInactive) {}
     // Moves to the next component to yield, or ends the walk.
     void Advance();
 
@@ -136,9 +139,11 @@ private:
     bool _includeInactive;
     bool _gathered = false;  // the list holds the components of the child before _child
     bool _done = true;
+    // clang-format off
     size_t _child = 0;       // the next child to look at
     size_t _next = 0;        // the next place in the list
     IMaterialPropertyModifier* _current = nullptr;
+    // clang-format on
 };
 
 }  // namespace UIEffects

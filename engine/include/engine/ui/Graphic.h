@@ -112,6 +112,7 @@ private:
 
     Color _color = Color::White();
     Ref<Material> _material;
+    // clang-format off
     Ref<Material> _rendering;     // the chain's last result
     Ref<Material> _stencil;       // the stencil variant this graphic owns
     Ref<Material> _stencilSource; // the material it was copied from
@@ -122,6 +123,7 @@ private:
     uint64_t _chainVersion = 0;     // 0: never gathered
     bool _chainRunning = false;     // a rebuild is walking _chain
     mutable StructureCached<int> _stencilDepth;
+    // clang-format on
 };
 
 // Rebuilds every marked graphic now (what the UI-rebuild phase of a frame does).
