@@ -1,9 +1,12 @@
-// The streaming file digest and the file copy.
+// The streaming file digest, whole-file reads and the file copy.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -44,6 +47,37 @@ TEST(ZEncryptFileTest, SameTextAsTheDigestOfTheBytes) {
     }
     EXPECT_EQ(ZEncrypt::MD5File(dir / "missing"), std::nullopt);
     EXPECT_EQ(ZEncrypt::MD5File(dir.str()), std::nullopt) << "a folder";
+}
+
+// The digest of an open file, for callers that open it themselves: from where the descriptor
+// stands to the end of the file.
+TEST(ZEncryptFileTest, DigestOfAnOpenFileCoversItsBytesFromTheOffsetOn) {
+    TestSupport::TempDir dir;
+    const std::string bytes = Pattern(3 * 256 * 1024 + 17);
+    TestSupport::WriteFile(dir / "f", bytes);
+    for (size_t offset : {size_t{0}, size_t{5}, bytes.size()}) {
+        const int fd = ::open((dir / "f").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::lseek(fd, static_cast<off_t>(offset), SEEK_SET), static_cast<off_t>(offset));
+        EXPECT_EQ(ZEncrypt::MD5Of(fd), ZEncrypt::MD5(bytes.substr(offset))) << offset;
+        ::close(fd);
+    }
+    errno = 0;
+    EXPECT_EQ(ZEncrypt::MD5Of(-1), std::nullopt);
+    EXPECT_EQ(errno, EBADF) << "errno says why";
+}
+
+// A named pipe without a writer would hold a blocking open for ever, and a device such as
+// /dev/zero has no end: the whole-file reads give nothing for what is no regular file.
+TEST(ZFileReadTest, WhatIsNoRegularFileGivesNothingWithoutBlocking) {
+    TestSupport::TempDir dir;
+    const std::string pipe = dir / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {pipe, std::string("/dev/zero"), dir.str()}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(ZEncrypt::MD5File(path), std::nullopt);
+        EXPECT_EQ(ZFile::GetFileBytes(path), std::nullopt);
+    }
 }
 
 // Whole files of sizes around the buffer that large reads go through (a mebibyte and its

@@ -13,6 +13,7 @@
 
 #include "ReadBuffer.h"
 #include "zutil/ZDirectory.h"
+#include "zutil/detail/RegularFile.h"
 
 namespace fs = std::filesystem;
 
@@ -95,10 +96,10 @@ private:
 }  // namespace
 
 std::optional<Bytes> ZFile::GetFileBytes(const std::string& path) {
-    Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    struct stat st {};
-    if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    const auto size = static_cast<size_t>(st.st_size);
+    const detail::RegularFile regular = detail::OpenRegularFile(path.c_str());
+    if (regular.fd < 0) return std::nullopt;
+    const Fd file{regular.fd};
+    const auto size = static_cast<size_t>(regular.status.st_size);
     Bytes bytes;
     if (size < detail::kReadBufferSize) {
         // Straight into the bytes: at this size the copy's alignment and the zero fill cost
@@ -142,11 +143,11 @@ void ZFile::CreateFile(BytesView bs, const std::string& fullPath) {
 }
 
 void ZFile::CopyFile(const std::string& src, const std::string& dst) {
-    Fd in{::open(src.c_str(), O_RDONLY | O_CLOEXEC)};
-    struct stat st {};
-    if (in.fd < 0) Fail("cannot open", src, errno);
-    if (::fstat(in.fd, &st) != 0) Fail("cannot read", src, errno);
-    if (!S_ISREG(st.st_mode)) Fail("cannot copy", src, EINVAL);
+    const detail::RegularFile regular = detail::OpenRegularFile(src.c_str());
+    if (!regular.opened) Fail("cannot open", src, regular.error);
+    if (regular.fd < 0 && regular.error != 0 && regular.error != EISDIR) Fail("cannot read", src, regular.error);
+    if (regular.fd < 0) Fail("cannot copy", src, EINVAL);
+    const Fd in{regular.fd};
     Replacement out(dst);
     // In the kernel first; a file system that cannot (or a kernel without the call) gets the
     // plain loop, from wherever the kernel copy stopped.
