@@ -95,13 +95,20 @@ private:
 
 }  // namespace
 
-std::optional<Bytes> ZFile::GetFileBytes(const std::string& path) {
-    const detail::RegularFile regular = detail::OpenRegularFile(path.c_str());
-    if (regular.fd < 0) return std::nullopt;
+std::optional<Bytes> detail::ReadRegularFile(const std::string& path, RegularFile* failure) {
+    const RegularFile regular = OpenRegularFile(path.c_str());
+    if (regular.fd < 0) {
+        if (failure) *failure = regular;
+        return std::nullopt;
+    }
+    auto failed = [&](int error) -> std::optional<Bytes> {
+        if (failure) *failure = RegularFile{-1, true, error, regular.status};
+        return std::nullopt;
+    };
     const Fd file{regular.fd};
     const auto size = static_cast<size_t>(regular.status.st_size);
     Bytes bytes;
-    if (size < detail::kReadBufferSize) {
+    if (size < kReadBufferSize) {
         // Straight into the bytes: at this size the copy's alignment and the zero fill cost
         // little next to the system calls. The size fstat gave, then on to the end in case the
         // file grew meanwhile.
@@ -115,7 +122,7 @@ std::optional<Bytes> ZFile::GetFileBytes(const std::string& path) {
             }
             if (n < 0) {
                 if (errno == EINTR) continue;
-                return std::nullopt;
+                return failed(errno);
             }
             got += static_cast<size_t>(n);
         }
@@ -123,18 +130,20 @@ std::optional<Bytes> ZFile::GetFileBytes(const std::string& path) {
         bytes.reserve(size + 1);
     }
     // Through the thread's aligned buffer, appended without a zero fill first, to the end.
-    std::uint8_t* const buffer = detail::ReadBuffer();
+    std::uint8_t* const buffer = ReadBuffer();
     for (;;) {
-        ssize_t n = ::read(file.fd, buffer, detail::kReadBufferSize);
+        ssize_t n = ::read(file.fd, buffer, kReadBufferSize);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
-            return std::nullopt;
+            return failed(errno);
         }
         bytes.insert(bytes.end(), buffer, buffer + n);
     }
     return bytes;
 }
+
+std::optional<Bytes> ZFile::GetFileBytes(const std::string& path) { return detail::ReadRegularFile(path); }
 
 void ZFile::CreateFile(BytesView bs, const std::string& fullPath) {
     Replacement file(fullPath);

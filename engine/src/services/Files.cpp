@@ -6,9 +6,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <system_error>
+
+#include "zutil/detail/RegularFile.h"
 
 namespace Engine::detail {
 
@@ -35,15 +35,14 @@ int OpenReplacement(const fs::path& target, std::string& path) {
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error) *error = "cannot open " + path + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        if (error) *error = "cannot read " + path;
-        return std::nullopt;
+    QX::detail::RegularFile failure;
+    auto bytes = QX::detail::ReadRegularFile(path, &failure);
+    if (!bytes && error) {
+        if (!failure.opened)
+            *error = "cannot open " + path + ": " + std::strerror(failure.error);
+        else
+            *error =
+                "cannot read " + path + ": " + (failure.error ? std::strerror(failure.error) : "not a regular file");
     }
     return bytes;
 }

@@ -23,7 +23,8 @@
 
 namespace Engine::detail {
 
-// The whole file; none with the reason in *error.
+// The whole regular file, opened without waiting for a pipe's writer; none with the reason in
+// *error (also for a folder, a pipe or a device).
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path, std::string* error);
 
 // Writes `bytes` as the whole file `target`, creating or replacing it as said above (its folder

@@ -2,13 +2,17 @@
 // Opening a file to read it whole, the one way the libraries do it: without blocking on the
 // open (a named pipe without a writer would hold it for ever), and only a regular file, as a
 // folder, a pipe or a device such as /dev/zero has no end that a whole-file read could reach.
-// Plain function on a path, for any thread.
+// Plain functions on paths, for any thread.
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
+#include <string>
+
+#include "zutil/Bytes.h"
 
 namespace QX::detail {
 
@@ -44,5 +48,10 @@ inline RegularFile OpenRegularFile(const char* path) {
     ::close(fd);
     return file;
 }
+
+// The whole regular file, opened as above, read through the thread's aligned buffer. None when
+// it does not open or read; then, when `failure` is given, why (fd -1, as OpenRegularFile
+// says, and for a failed read `opened` with its errno).
+std::optional<Bytes> ReadRegularFile(const std::string& path, RegularFile* failure = nullptr);
 
 }  // namespace QX::detail
