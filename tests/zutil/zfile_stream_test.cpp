@@ -14,6 +14,7 @@
 #include "TestSupport.h"
 #include "zutil/ZEncrypt.h"
 #include "zutil/ZFile.h"
+#include "zutil/detail/Replacement.h"
 
 namespace fs = std::filesystem;
 using QX::ZEncrypt;
@@ -125,4 +126,42 @@ TEST(ZFileCopyTest, FailuresThrowAndLeaveTheTargetAlone) {
     EXPECT_THROW(ZFile::CopyFile(dir / "src", dir / "adir"), QX::IOError) << "a folder stands at the target";
     EXPECT_EQ(TestSupport::ReadFile(dir / "dst"), "old");
     EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"adir", "blocker", "dst", "src"}));
+}
+
+// The shared replacement says which step failed and why, and leaves no temporary file behind.
+TEST(ReplacementTest, AFailedStepSaysWhichAndWhyAndLeavesNoTemporaryFile) {
+    using QX::detail::Replacement;
+    TestSupport::TempDir dir;
+    fs::create_directories(dir / "taken/inside");  // a folder that is not empty is not replaced
+    const std::string bytes = "new";
+    struct Case {
+        const char* name;
+        std::string target;
+        bool done;
+        Replacement::Step step;
+        int error;
+    };
+    const Case cases[] = {
+        {"a new file", dir / "new.txt", true, {}, 0},
+        {"a missing folder", dir / "missing/f.txt", false, Replacement::Step::Create, ENOENT},
+        {"a folder in the way", dir / "taken", false, Replacement::Step::Replace, EISDIR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            Replacement file;
+            const bool done = file.Create(c.target) &&
+                              file.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()) &&
+                              file.Commit();
+            EXPECT_EQ(done, c.done);
+            if (!done) {
+                EXPECT_EQ(file.step(), c.step);
+                EXPECT_EQ(file.error(), c.error);
+            }
+        }
+        if (c.done) {
+            EXPECT_EQ(TestSupport::ReadFile(c.target), bytes);
+        }
+    }
+    EXPECT_EQ(Entries(dir.str()), (std::vector<std::string>{"new.txt", "taken", "taken/inside"}));
 }

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -14,6 +13,7 @@
 #include "ReadBuffer.h"
 #include "zutil/ZDirectory.h"
 #include "zutil/detail/RegularFile.h"
+#include "zutil/detail/Replacement.h"
 
 namespace fs = std::filesystem;
 
@@ -32,8 +32,8 @@ struct Fd {
     }
 };
 
-// The one way this library writes a file: a new temporary file beside the target, renamed over
-// it once closed (see ZFile.h). Creates the target's missing parent folder. When the scope ends
+// The one way this library writes a file: the shared replacement (see ZFile.h), with this
+// library's errors, creating the target's missing parent folder first. When the scope ends
 // before Commit, the temporary file is removed.
 class Replacement {
 public:
@@ -43,54 +43,36 @@ public:
         } catch (const IOError& e) {
             throw IOError("cannot write '" + target + "': " + e.what());
         }
-        static std::atomic<unsigned> counter{0};
-        const fs::path path(target);
-        const std::string stem = "." + path.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-";
-        for (int attempt = 0;; ++attempt) {
-            _tmpPath = (path.parent_path() / (stem + std::to_string(counter++))).string();
-            _fd = ::open(_tmpPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (_fd >= 0) return;
-            const int error = errno;
-            _tmpPath.clear();  // not ours to remove
-            if (error != EEXIST || attempt == 100) Fail("cannot create a temporary file for", target, error);
-        }
+        Check(_file.Create(target));
     }
-    ~Replacement() { Discard(); }
-    Replacement(const Replacement&) = delete;
-    Replacement& operator=(const Replacement&) = delete;
 
-    int fd() const { return _fd; }
+    int fd() const { return _file.fd(); }
 
     // Writes all of the bytes; throws IOError (about the target) on failure.
-    void Write(const std::uint8_t* data, size_t size) {
-        for (size_t done = 0; done < size;) {
-            ssize_t n = ::write(_fd, data + done, size - done);
-            if (n < 0 && errno != EINTR) Fail("cannot write", _target, errno);
-            if (n > 0) done += static_cast<size_t>(n);
-        }
-    }
+    void Write(const std::uint8_t* data, size_t size) { Check(_file.Write(data, size)); }
 
     // Closes the file and renames it over the target; throws IOError on failure.
-    void Commit() {
-        if (::close(std::exchange(_fd, -1)) != 0) Fail("cannot write", _target, errno);
-        if (::rename(_tmpPath.c_str(), _target.c_str()) != 0) Fail("cannot replace", _target, errno);
-        _tmpPath.clear();
-    }
+    void Commit() { Check(_file.Commit()); }
 
     // Removes the temporary file, then throws IOError.
     [[noreturn]] void Fail(const std::string& what, const std::string& path, int error) {
-        Discard();
+        _file.Discard();
         QX::Fail(what, path, error);
     }
 
 private:
-    void Discard() {
-        if (_fd >= 0) ::close(std::exchange(_fd, -1));
-        if (!_tmpPath.empty()) ::unlink(std::exchange(_tmpPath, std::string()).c_str());
+    void Check(bool done) {
+        using Step = detail::Replacement::Step;
+        if (done) return;
+        const Step step = _file.step();
+        Fail(step == Step::Create  ? "cannot create a temporary file for"
+             : step == Step::Write ? "cannot write"
+                                   : "cannot replace",
+             _target, _file.error());
     }
 
-    std::string _target, _tmpPath;
-    int _fd = -1;
+    std::string _target;
+    detail::Replacement _file;
 };
 
 }  // namespace
