@@ -209,14 +209,14 @@ std::optional<Bytes> ReadAll(ZlibCompress::Inflater& inflater, size_t room = 409
     }
 }
 
-// A source that hands out `bytes` in pieces of `piece`, counting what it was asked for.
-struct PieceSource {
+// A source that hands out `bytes` in slices of `slice`, counting what it was asked for.
+struct SlicedSource {
     const Bytes& bytes;
-    size_t piece;
+    size_t slice;
     size_t handed = 0;
     ZlibCompress::Inflater::Source Get() {
         return [this]() {
-            const size_t n = std::min(piece, bytes.size() - handed);
+            const size_t n = std::min(slice, bytes.size() - handed);
             QX::BytesView view(bytes.data() + handed, n);
             handed += n;
             return view;
@@ -279,18 +279,18 @@ TEST(ZlibCompressTest, InflaterPullsItsInputFromASourceNoFurtherThanTheStreamGoe
         const char* name;
         const Bytes& bytes;
         Framing framing;
-        size_t piece;
+        size_t slice;
         Fault fault;
     };
     const Case cases[] = {
         {"zlib, one byte at a time", packed, Framing::Zlib, 1, Fault::None},
-        {"zlib, in large pieces", packed, Framing::Zlib, 65536, Fault::None},
+        {"zlib, in large slices", packed, Framing::Zlib, 65536, Fault::None},
         {"zlib, followed by a byte", trailing, Framing::Zlib, 4096, Fault::BytesFollow},
-        {"raw, in pieces", raw, Framing::RawDeflate, 4096, Fault::None},
+        {"raw, in slices", raw, Framing::RawDeflate, 4096, Fault::None},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PieceSource source{c.bytes, c.piece};
+        SlicedSource source{c.bytes, c.slice};
         ZlibCompress::Inflater inflater(source.Get(), data.size(), c.framing);
         const auto out = ReadAll(inflater, 5000);
         EXPECT_EQ(inflater.fault(), c.fault) << inflater.error();
@@ -299,12 +299,12 @@ TEST(ZlibCompressTest, InflaterPullsItsInputFromASourceNoFurtherThanTheStreamGoe
             EXPECT_EQ(*out, data);
         }
         if (c.framing == Framing::RawDeflate) {
-            EXPECT_LE(source.handed, rawSize + c.piece);
+            EXPECT_LE(source.handed, rawSize + c.slice);
         }
     }
     // A source that ends early: the stream is truncated.
     const Bytes half(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(packed.size() / 2));
-    PieceSource source{half, 1000};
+    SlicedSource source{half, 1000};
     ZlibCompress::Inflater inflater(source.Get(), data.size());
     EXPECT_FALSE(ReadAll(inflater));
     EXPECT_EQ(inflater.fault(), Fault::Truncated);
