@@ -47,8 +47,8 @@ int RunAndReport(int argc, char** argv, Report report) {
 inline void PrintRatio(const Times& t, const char* ours, const char* reference, const std::string& what, double goal) {
     const auto a = t.find(ours), b = t.find(reference);
     if (a == t.end() || b == t.end() || b->second <= 0) return;
-    std::printf("%s: %.3f ms against %.3f ms: %.2fx the reference (goal: at most %gx)\n", what.c_str(),
-                a->second * 1e3, b->second * 1e3, a->second / b->second, goal);
+    std::printf("%s: %.3f ms against %.3f ms: %.2fx the reference (goal: at most %gx)\n", what.c_str(), a->second * 1e3,
+                b->second * 1e3, a->second / b->second, goal);
 }
 
 }  // namespace BenchSupport

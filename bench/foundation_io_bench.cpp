@@ -170,7 +170,8 @@ BENCHMARK(BM_ReadAndIconvUtf16)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     const int status = BenchSupport::RunAndReport(argc, argv, [](const BenchSupport::Times& t) {
         BenchSupport::PrintRatio(t, "BM_OBytePackUnpack", "BM_HandLoopPackUnpack",
-                                 "binary buffer, 1M mixed values packed and unpacked, against memcpy + byte swaps", 2.0);
+                                 "binary buffer, 1M mixed values packed and unpacked, against memcpy + byte swaps",
+                                 2.0);
         BenchSupport::PrintRatio(t, "BM_OTextFileReadUtf16", "BM_ReadAndIconvUtf16",
                                  "50 MB UTF-16 file read with detection against read + iconv", 1.5);
     });

@@ -114,9 +114,7 @@ double RunCurl(std::vector<std::string> args) {
     return sum;
 }
 
-void Record(const std::string& name, double seconds) {
-    totals[name].samples.push_back(seconds);
-}
+void Record(const std::string& name, double seconds) { totals[name].samples.push_back(seconds); }
 
 void Check(const Engine::HttpResult& result, benchmark::State& state) {
     if (!result.ok) state.SkipWithError(("download failed: " + result.error).c_str());

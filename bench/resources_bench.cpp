@@ -13,15 +13,15 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <utility>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
-#include "engine/core/Application.h"
-#include "engine/assets/Assets.h"
 #include "engine/Engine.h"
-#include "resources/NRes_LoadM.h"
+#include "engine/assets/Assets.h"
+#include "engine/core/Application.h"
 #include "resources/NResBase.h"
+#include "resources/NRes_LoadM.h"
 #include "zutil/ZFile.h"
 
 namespace {
@@ -63,7 +63,8 @@ void CacheAnswers() {
     long hits = 0;
     QX::NRes_LoadM::Callback count = [&hits](QX::NL_Info* e) { hits += e->_dataU ? 1 : 0; };
     const double ours = Best(5, [&] {
-        for (int i = 0; i < requests; ++i) QX::NRes_LoadM::Load(names[static_cast<size_t>(i % paths)], QX::NResType::Texture, count);
+        for (int i = 0; i < requests; ++i)
+            QX::NRes_LoadM::Load(names[static_cast<size_t>(i % paths)], QX::NResType::Texture, count);
     });
     std::function<void(Engine::Object*)> reference = [&hits](Engine::Object* o) { hits += o ? 1 : 0; };
     const double ref = Best(5, [&] {
@@ -72,8 +73,10 @@ void CacheAnswers() {
             reference(it == plain.end() ? nullptr : it->second.Get());
         }
     });
-    std::printf("cache answers: %d requests, ours %.2f ms, unordered_map + callback %.2f ms, ratio ours/reference = %.2f (%ld hits)\n",
-                requests, ours * 1e3, ref * 1e3, ours / ref, hits);
+    std::printf(
+        "cache answers: %d requests, ours %.2f ms, unordered_map + callback %.2f ms, ratio ours/reference = %.2f (%ld "
+        "hits)\n",
+        requests, ours * 1e3, ref * 1e3, ours / ref, hits);
 }
 
 // where: None looks in the persistent data folder first (one more file-system probe per file,
@@ -89,20 +92,25 @@ void BytesLoads(QX::NResPathType where, const char* label) {
                               streaming + names.back());
     }
     size_t total = 0;
-    const auto [ours, ref] = BestInTurns(15, [&] {
-        int pending = files;
-        for (const auto& n : names)
-            QX::NRes_LoadM::Load(n, QX::NResType::Bytes, where, [&](QX::NL_Info* e) {
-                total += e->BytesData() ? e->BytesData()->size() : 0;
-                --pending;
-            });
-        while (pending > 0) Engine::StepFrame(0.016);
-    }, [&] {
-        for (const auto& n : names)
-            if (auto bytes = QX::ZFile::GetFileBytes(streaming + n)) total += bytes->size();
-    });
-    std::printf("bytes loads (%s): %d files of 4 KiB, ours %.2f ms, ZFile::GetFileBytes loop %.2f ms, ratio ours/reference = %.2f\n",
-                label, files, ours * 1e3, ref * 1e3, ours / ref);
+    const auto [ours, ref] = BestInTurns(
+        15,
+        [&] {
+            int pending = files;
+            for (const auto& n : names)
+                QX::NRes_LoadM::Load(n, QX::NResType::Bytes, where, [&](QX::NL_Info* e) {
+                    total += e->BytesData() ? e->BytesData()->size() : 0;
+                    --pending;
+                });
+            while (pending > 0) Engine::StepFrame(0.016);
+        },
+        [&] {
+            for (const auto& n : names)
+                if (auto bytes = QX::ZFile::GetFileBytes(streaming + n)) total += bytes->size();
+        });
+    std::printf(
+        "bytes loads (%s): %d files of 4 KiB, ours %.2f ms, ZFile::GetFileBytes loop %.2f ms, ratio ours/reference = "
+        "%.2f\n",
+        label, files, ours * 1e3, ref * 1e3, ours / ref);
 }
 
 }  // namespace

@@ -86,7 +86,8 @@ std::string MovieFile(int images, int sprites, int frames) {
         auto* sprite = TestSupport::AddSprite(movie, "img" + std::to_string(s % images));
         for (int f = 0; f < frames; ++f)
             TestSupport::AddFrame(sprite, 0.5f + 0.01f * static_cast<float>(f % 50),
-                                  TestSupport::Affine{1, 0, 0, 1, static_cast<float>((s * 37) % 500 + f), static_cast<float>((s * 53) % 1100)});
+                                  TestSupport::Affine{1, 0, 0, 1, static_cast<float>((s * 37) % 500 + f),
+                                                      static_cast<float>((s * 53) % 1100)});
     }
     return TestSupport::WriteMovieFile(movie);
 }
@@ -170,9 +171,9 @@ void SvgaStep200Sprites(benchmark::State& state) {
         for (const auto& feeder : feeders) feeder->DrawFrame(frame);
         frame ^= 1;
     }
-    state.counters["ns/sprite"] = benchmark::Counter(
-        static_cast<double>(kStepSprites) * static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns/sprite"] =
+        benchmark::Counter(static_cast<double>(kStepSprites) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     Engine::ResetForTests();
 }
 

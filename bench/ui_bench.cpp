@@ -10,8 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "BenchSupport.h"
 #include <pixman.h>
+#include "BenchSupport.h"
 
 #include <cmath>
 #include <cstdint>
@@ -34,16 +34,19 @@ Ref<Texture2D> MakeTexture(int index) {
         for (int x = 0; x < kSide; ++x) {
             const int dx = x - kSide / 2, dy = y - kSide / 2;
             const bool inside = dx * dx + dy * dy < (kSide / 2) * (kSide / 2);
-            texture->SetPixel(x, y, {static_cast<std::uint8_t>(x * 2 + index * 30), static_cast<std::uint8_t>(y * 2),
-                                     static_cast<std::uint8_t>(index * 25), static_cast<std::uint8_t>(inside ? 230 : 0)});
+            texture->SetPixel(x, y,
+                              {static_cast<std::uint8_t>(x * 2 + index * 30), static_cast<std::uint8_t>(y * 2),
+                               static_cast<std::uint8_t>(index * 25), static_cast<std::uint8_t>(inside ? 230 : 0)});
         }
     return texture;
 }
 
 struct Placement {
+    // clang-format off
     int x, y;       // the image's top left corner in picture pixels
     bool matrix;    // drawn through "Svga/Matrix"
     double a, b, c, d;
+    // clang-format on
 };
 
 Placement PlacementOf(int i) {
@@ -91,10 +94,12 @@ Scene MakeScene() {
         rt->SetSizeDelta({kSide, kSide});
         rt->SetAnchoredPosition({static_cast<float>(p.x), static_cast<float>(-p.y)});
         const auto& texture = scene.textures[static_cast<size_t>(i % kTextures)];
-        image->SetSprite(Sprite::Create(texture, {0, 0, kSide, kSide}, {kSide / 2, kSide / 2}, 100, 0, SpriteMeshType::FullRect));
+        image->SetSprite(
+            Sprite::Create(texture, {0, 0, kSide, kSide}, {kSide / 2, kSide / 2}, 100, 0, SpriteMeshType::FullRect));
         if (p.matrix) {
             auto material = Material::Create(Shader::Find("Svga/Matrix"), "Svga");
-            material->SetMatrix("_Matrix32", FrameMatrix(p, static_cast<float>(p.x), static_cast<float>(kHeight - p.y)));
+            material->SetMatrix("_Matrix32",
+                                FrameMatrix(p, static_cast<float>(p.x), static_cast<float>(kHeight - p.y)));
             image->SetMaterial(material);
         }
     }
@@ -185,8 +190,8 @@ void DirectPixman(benchmark::State& state) {
                 pixman_image_set_transform(call.source, nullptr);
                 pixman_image_set_filter(call.source, PIXMAN_FILTER_NEAREST, nullptr, 0);
                 pixman_image_set_repeat(call.source, PIXMAN_REPEAT_PAD);
-                pixman_image_composite32(PIXMAN_OP_OVER, call.source, nullptr, dest.get(), 0, 0, 0, 0, call.x0,
-                                         call.y0, call.width, call.height);
+                pixman_image_composite32(PIXMAN_OP_OVER, call.source, nullptr, dest.get(), 0, 0, 0, 0, call.x0, call.y0,
+                                         call.width, call.height);
             }
         }
         benchmark::DoNotOptimize(picture.data());

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "NginxServer.h"
-#include "engine/core/Application.h"
 #include "engine/Engine.h"
+#include "engine/core/Application.h"
 #include "resources/NResBase.h"
 #include "resources/NUpdate.h"
 #include "resources/NUpdateData.h"
@@ -115,10 +115,10 @@ void NormalUpdate(const fs::path& work, int files, size_t size) {
         fs::remove_all(work / "client");
         fs::create_directories(work / "client/StreamingAssets");
         double toEnd = 0, total = 0;
-        const int status = RunTimed(std::string(TARVEX_TOOL) + " update --server " + nginx.Url() +
-                                        " --version 2.0.0 --persistent " + client + "/PersistentData --streaming " +
-                                        client + "/StreamingAssets 2>/dev/null",
-                                    "message sys@8", toEnd, total);
+        const int status =
+            RunTimed(std::string(TARVEX_TOOL) + " update --server " + nginx.Url() + " --version 2.0.0 --persistent " +
+                         client + "/PersistentData --streaming " + client + "/StreamingAssets 2>/dev/null",
+                     "message sys@8", toEnd, total);
         if (status != 0) std::printf("tarvex update failed (%d)\n", status);
         if (total < ours) {
             ours = total;
@@ -130,9 +130,11 @@ void NormalUpdate(const fs::path& work, int files, size_t size) {
         Run("curl -s --create-dirs -K " + (work / "curl.cfg").string());
         curl = std::min(curl, Seconds(start));
     }
+    // clang-format off
     std::printf("normal update: %d files of %zu bytes, tarvex update %.0f ms (end step %.0f ms, %.2f of it), curl %.0f ms, "
                 "ratio ours/curl time = %.2f (goal <= 1.25; end step <= 0.10)\n",
                 files, size, ours * 1e3, endStep * 1e3, endStep / ours, curl * 1e3, ours / curl);
+    // clang-format on
 }
 
 void CompareLists(const fs::path& work) {
@@ -179,8 +181,10 @@ void CompareLists(const fs::path& work) {
         }
         ref = std::min(ref, Seconds(start));
     }
-    std::printf("GetUpdateDatas: %d rows each, ours %.1f ms, split into unordered_map %.1f ms, ratio ours/reference = %.2f (goal <= 2); %zu and %zu to fetch\n",
-                rows, ours * 1e3, ref * 1e3, ours / ref, fetched, differing);
+    std::printf(
+        "GetUpdateDatas: %d rows each, ours %.1f ms, split into unordered_map %.1f ms, ratio ours/reference = %.2f "
+        "(goal <= 2); %zu and %zu to fetch\n",
+        rows, ours * 1e3, ref * 1e3, ours / ref, fetched, differing);
 }
 
 void BigFile(const fs::path& work) {
@@ -193,7 +197,8 @@ void BigFile(const fs::path& work) {
         std::string block(1 << 20, '\0');
         std::mt19937 random(11);
         for (auto& c : block) c = static_cast<char>(random());
-        for (size_t done = 0; done < size; done += block.size()) out.write(block.data(), static_cast<std::streamsize>(block.size()));
+        for (size_t done = 0; done < size; done += block.size())
+            out.write(block.data(), static_cast<std::streamsize>(block.size()));
     }
     auto key = QX::ZEncrypt::MD5File((server / "2.0.0/base/ab/big.ab").string());
     WriteFile(server / "2.0.0/verData.txt", "base|ab/big.ab|" + *key + "|" + std::to_string(size) + "\r\n");
@@ -203,9 +208,10 @@ void BigFile(const fs::path& work) {
     fs::create_directories(client + "/StreamingAssets");
     long peak = 0;
     auto start = Clock::now();
-    const int status = Run(std::string(TARVEX_TOOL) + " update --server " + nginx.Url() + " --version 2.0.0 --persistent " +
-                               client + "/PersistentData --streaming " + client + "/StreamingAssets >/dev/null 2>&1",
-                           &peak);
+    const int status =
+        Run(std::string(TARVEX_TOOL) + " update --server " + nginx.Url() + " --version 2.0.0 --persistent " + client +
+                "/PersistentData --streaming " + client + "/StreamingAssets >/dev/null 2>&1",
+            &peak);
     std::printf("1 GiB update: status %d, %.1f s, peak resident %.1f MiB (goal < 64 MiB)\n", status, Seconds(start),
                 static_cast<double>(peak) / 1024.0);
 }

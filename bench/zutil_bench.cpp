@@ -154,7 +154,8 @@ BENCHMARK(BM_MD5)->Arg(64)->Arg(4096)->Arg(16 << 20);
 
 void BM_ZlibRoundTrip(benchmark::State& state) {
     QX::Bytes data = LogText(static_cast<size_t>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(QX::ZlibCompress::DecompressBytes(QX::ZlibCompress::CompressBytes(data)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QX::ZlibCompress::DecompressBytes(QX::ZlibCompress::CompressBytes(data)));
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ZlibRoundTrip)->Arg(4096)->Arg(4 << 20)->Unit(benchmark::kMillisecond);

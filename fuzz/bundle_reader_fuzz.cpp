@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::vector<uint8_t> file(8 + compressBound(static_cast<uLong>(size)));
     std::memcpy(file.data(), Engine::BundleMagic, 4);
-    for (int i = 0; i < 4; ++i) file[static_cast<size_t>(4 + i)] = static_cast<uint8_t>(Engine::BundleFormatVersion >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        file[static_cast<size_t>(4 + i)] = static_cast<uint8_t>(Engine::BundleFormatVersion >> (8 * i));
     uLongf compressed = static_cast<uLongf>(file.size() - 8);
     if (compress2(file.data() + 8, &compressed, data, static_cast<uLong>(size), 1) != Z_OK) return 0;
     file.resize(8 + compressed);

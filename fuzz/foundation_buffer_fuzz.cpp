@@ -59,7 +59,11 @@ void Pop(OByte& b, std::uint8_t which) {
         case 40: b.PopDictSB(); break;
         case 41: b.PopDictSBs(); break;
         case 42: b.PopDictII(); break;
-        default: b.PopDictSS(); b.PopDictIS(); b.PopDictIF(); break;
+        default:
+            b.PopDictSS();
+            b.PopDictIS();
+            b.PopDictIF();
+            break;
     }
 }
 

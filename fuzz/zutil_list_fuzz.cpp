@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
 
     // Pieces are non-empty and hold no separator; with an empty separator the one piece is s.
     auto pieces = QX::ZList::StringToList(s, split1);
-    for (const auto& piece : pieces) Check(!piece.empty() && (split1.empty() || piece.find(split1) == std::string::npos));
+    for (const auto& piece : pieces)
+        Check(!piece.empty() && (split1.empty() || piece.find(split1) == std::string::npos));
     if (split1.empty()) Check(s.empty() ? pieces.empty() : pieces.size() == 1 && pieces[0] == s);
 
     // The rows are those same pieces, and the cells of a row joined by split2 give the row back.

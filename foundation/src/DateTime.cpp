@@ -61,12 +61,16 @@ std::string_view Standard(char letter, const Culture& c, std::string& scratch) {
         case 'F': return scratch = c.LongDatePattern + " " + c.LongTimePattern;
         case 'g': return scratch = c.ShortDatePattern + " " + c.ShortTimePattern;
         case 'G': return scratch = c.ShortDatePattern + " " + c.LongTimePattern;
-        case 'M': case 'm': return c.MonthDayPattern;
-        case 'Y': case 'y': return c.YearMonthPattern;
+        case 'M':
+        case 'm': return c.MonthDayPattern;
+        case 'Y':
+        case 'y': return c.YearMonthPattern;
         case 's': return "yyyy'-'MM'-'dd'T'HH':'mm':'ss";
         case 'u': return "yyyy'-'MM'-'dd HH':'mm':'ss'Z'";
-        case 'o': case 'O': return "yyyy'-'MM'-'dd'T'HH':'mm':'ss'.'fffffff";
-        case 'r': case 'R': return "ddd, dd MMM yyyy HH':'mm':'ss 'GMT'";
+        case 'o':
+        case 'O': return "yyyy'-'MM'-'dd'T'HH':'mm':'ss'.'fffffff";
+        case 'r':
+        case 'R': return "ddd, dd MMM yyyy HH':'mm':'ss 'GMT'";
         default: return {};
     }
 }
@@ -85,7 +89,8 @@ DateTime::DateTime(int year, int month, int day, int hour, int minute, int secon
     if (minute < 0 || minute > 59) throw ArgumentOutOfRangeError("minute");
     if (second < 0 || second > 59) throw ArgumentOutOfRangeError("second");
     if (millisecond < 0 || millisecond > 999) throw ArgumentOutOfRangeError("millisecond");
-    const std::int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) + kUnixEpochDays;
+    const std::int64_t days =
+        DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) + kUnixEpochDays;
     _ticks = days * TicksPerDay + hour * TicksPerHour + minute * TicksPerMinute + second * TicksPerSecond +
              millisecond * TicksPerMillisecond;
 }
@@ -111,7 +116,8 @@ DateTime DateTime::Now() {
     localtime_r(&t, &local);
     gmtime_r(&t, &gm);
     const std::int64_t offset = (DaysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) -
-                                 DaysFromCivil(gm.tm_year + 1900, gm.tm_mon + 1, gm.tm_mday)) * 86400 +
+                                 DaysFromCivil(gm.tm_year + 1900, gm.tm_mon + 1, gm.tm_mday)) *
+                                    86400 +
                                 (local.tm_hour - gm.tm_hour) * 3600 + (local.tm_min - gm.tm_min) * 60 +
                                 (local.tm_sec - gm.tm_sec);
     return utc.AddTicks(offset * TicksPerSecond);
@@ -142,7 +148,8 @@ int DateTime::DayOfYear() const {
 }
 
 DateTime DateTime::AddTicks(std::int64_t ticks) const {
-    if ((ticks > 0 && ticks > MaxTicks - _ticks) || (ticks < 0 && -ticks > _ticks)) throw ArgumentOutOfRangeError("value");
+    if ((ticks > 0 && ticks > MaxTicks - _ticks) || (ticks < 0 && -ticks > _ticks))
+        throw ArgumentOutOfRangeError("value");
     return DateTime(_ticks + ticks);
 }
 DateTime DateTime::AddSeconds(double seconds) const {
@@ -175,18 +182,24 @@ void DateTime::AppendTo(std::string& out, std::string_view f, const Culture& c) 
         const int n = RunLength(f, i);
         switch (ch) {
             case 'y':
-                if (n <= 2) AppendNumber(out, year % 100, n);
-                else AppendNumber(out, year, n);
+                if (n <= 2)
+                    AppendNumber(out, year % 100, n);
+                else
+                    AppendNumber(out, year, n);
                 i += n;
                 break;
             case 'M':
-                if (n <= 2) AppendNumber(out, month, n);
-                else out += n == 3 ? c.AbbreviatedMonthNames[month - 1] : c.MonthNames[month - 1];
+                if (n <= 2)
+                    AppendNumber(out, month, n);
+                else
+                    out += n == 3 ? c.AbbreviatedMonthNames[month - 1] : c.MonthNames[month - 1];
                 i += n;
                 break;
             case 'd':
-                if (n <= 2) AppendNumber(out, day, n);
-                else out += n == 3 ? c.AbbreviatedDayNames[DayOfWeek()] : c.DayNames[DayOfWeek()];
+                if (n <= 2)
+                    AppendNumber(out, day, n);
+                else
+                    out += n == 3 ? c.AbbreviatedDayNames[DayOfWeek()] : c.DayNames[DayOfWeek()];
                 i += n;
                 break;
             case 'H': AppendNumber(out, Hour(), n > 2 ? 2 : n), i += n; break;
@@ -252,7 +265,8 @@ struct Reader {
     }
     bool Digits(int& value, int& count, int maxCount = 9) {
         value = 0, count = 0;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9' && count < maxCount) value = value * 10 + (s[i++] - '0'), ++count;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9' && count < maxCount)
+            value = value * 10 + (s[i++] - '0'), ++count;
         return count > 0;
     }
     bool Take(std::string_view t) {
@@ -315,8 +329,8 @@ bool DateTime::TryParse(std::string_view text, const Culture& c, DateTime& resul
     bool haveDate = false;
     if (r.Digits(v[0], digits[0])) {
         std::string_view sep;
-        for (std::string_view cand : {std::string_view(c.DateSeparator), std::string_view("/"), std::string_view("-"),
-                                      std::string_view(".")}) {
+        for (std::string_view cand :
+             {std::string_view(c.DateSeparator), std::string_view("/"), std::string_view("-"), std::string_view(".")}) {
             if (!cand.empty() && r.s.substr(r.i, cand.size()) == cand) {
                 sep = cand;
                 break;
@@ -337,13 +351,17 @@ bool DateTime::TryParse(std::string_view text, const Culture& c, DateTime& resul
         } else {
             const std::string order = FieldOrder(c);
             for (int k = 0; k < 3; ++k) {
-                if (order[k] == 'y') year = digits[k] <= 2 ? 2000 + v[k] : v[k];
-                else if (order[k] == 'M') month = v[k];
-                else day = v[k];
+                if (order[k] == 'y')
+                    year = digits[k] <= 2 ? 2000 + v[k] : v[k];
+                else if (order[k] == 'M')
+                    month = v[k];
+                else
+                    day = v[k];
             }
             (void)n;
         }
-        if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return false;
+        if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
+            return false;
     }
     std::int64_t timeTicks = 0;
     const std::size_t afterDate = r.i;

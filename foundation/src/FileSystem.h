@@ -66,7 +66,8 @@ decltype(auto) Guard(F&& f) {
 // An open file descriptor, closed on every path.
 class Fd {
 public:
-    Fd(const std::filesystem::path& path, int flags, const char* what) : _fd(::open(path.c_str(), flags | O_CLOEXEC, 0666)) {
+    Fd(const std::filesystem::path& path, int flags, const char* what)
+        : _fd(::open(path.c_str(), flags | O_CLOEXEC, 0666)) {
         if (_fd < 0) ThrowErrno(what, path);
     }
     // Takes over a descriptor open already.
@@ -133,7 +134,8 @@ Buffer ReadAll(const std::filesystem::path& path) {
     } else {
         // A file that grew since fstat is read to its end.
         char more[65536];
-        for (std::size_t n; (n = ReadSome(fd.get(), more, sizeof more, path)) > 0;) buffer.insert(buffer.end(), more, more + n);
+        for (std::size_t n; (n = ReadSome(fd.get(), more, sizeof more, path)) > 0;)
+            buffer.insert(buffer.end(), more, more + n);
     }
     return buffer;
 }

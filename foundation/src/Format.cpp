@@ -91,15 +91,19 @@ void AppendComposite(std::string& out, const Culture& culture, std::string_view 
         if (i >= f.size() || f[i] != '}') Bad();
         ++i;
         if (static_cast<std::size_t>(index) >= count)
-            throw FormatError("Index (zero based) must be greater than or equal to zero and less than the size of the argument list.");
+            throw FormatError(
+                "Index (zero based) must be greater than or equal to zero and less than the size of the argument "
+                "list.");
         const std::size_t start = out.size();
         args[index].append(out, args[index].value, spec, culture);
         if (width > 0) {
             const std::int64_t length = Utf16Length(std::string_view(out).substr(start));
             if (length < width) {
                 const auto pad = static_cast<std::size_t>(width - length);
-                if (left) out.append(pad, ' ');
-                else out.insert(start, pad, ' ');
+                if (left)
+                    out.append(pad, ' ');
+                else
+                    out.insert(start, pad, ' ');
             }
         }
     }

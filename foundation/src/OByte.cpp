@@ -52,7 +52,6 @@ OByte::ByteArray OByte::AppendEnd() {
     return _byte;
 }
 
-
 void OByte::Append(std::string_view data) {
     AppendSize(static_cast<std::int32_t>(data.size()));
     _list.insert(_list.end(), data.begin(), data.end());
@@ -123,12 +122,11 @@ std::size_t OByte::TakeCount(std::int64_t start, std::size_t itemBytes, const ch
     if (count < 0 || units * static_cast<std::int64_t>(itemBytes) > remaining) {
         _index = start;
         throw IndexOutOfRangeError("the " + std::string(what) + " at byte " + std::to_string(start) + " announces " +
-                              std::to_string(count) + (itemBytes == 1 ? " bytes" : " items") + ", but " +
-                              std::to_string(remaining) + " bytes remain");
+                                   std::to_string(count) + (itemBytes == 1 ? " bytes" : " items") + ", but " +
+                                   std::to_string(remaining) + " bytes remain");
     }
     return static_cast<std::size_t>(count);
 }
-
 
 std::int32_t OByte::PopSize() {
     if (_index >= static_cast<std::int64_t>(_byte.size())) FailPastEnd();

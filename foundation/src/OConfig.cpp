@@ -99,7 +99,8 @@ void OConfig::LoadByData(std::string_view data, const std::string& row, const st
     _r = row;
     _p = pro;
     Dictionary<std::string, std::optional<std::string>> read;
-    for (auto& [key, value] : ODict::CreateDict<std::string, std::string>(data, _r, _p)) read.Add(key, std::move(value));
+    for (auto& [key, value] : ODict::CreateDict<std::string, std::string>(data, _r, _p))
+        read.Add(key, std::move(value));
     dictConfig = std::move(read);
 }
 

@@ -51,7 +51,8 @@ void ODirectory::Delete(bool recursive) const { Delete(_dir.string(), recursive)
 
 void ODirectory::MoveTo(const std::string& destDirName) {
     if (!Exists()) detail::ThrowErrno("cannot move the folder", _dir, ENOENT);
-    if (fs::exists(fs::symlink_status(destDirName))) detail::ThrowErrno("cannot move the folder to", destDirName, EEXIST);
+    if (fs::exists(fs::symlink_status(destDirName)))
+        detail::ThrowErrno("cannot move the folder to", destDirName, EEXIST);
     detail::Guard([&] { fs::rename(_dir, destDirName); });
     _dir = destDirName;
 }
@@ -82,14 +83,17 @@ std::vector<ODirectory> ODirectory::GetAllDirectories(std::int32_t layerCount) c
     return LoopChildDir(detail::Full(_dir), layerCount);
 }
 
-std::vector<OFile> ODirectory::GetAllFiles(const std::string& fullPath) { return LoopChildFile(fullPath, kEveryLayer, {}); }
+std::vector<OFile> ODirectory::GetAllFiles(const std::string& fullPath) {
+    return LoopChildFile(fullPath, kEveryLayer, {});
+}
 std::vector<OFile> ODirectory::GetAllFiles(const std::string& fullPath, std::int32_t layerCount) {
     return LoopChildFile(fullPath, layerCount, {});
 }
 std::vector<OFile> ODirectory::GetAllFiles(const std::string& fullPath, const EntryFilter& func) {
     return LoopChildFile(fullPath, kEveryLayer, func);
 }
-std::vector<OFile> ODirectory::GetAllFiles(const std::string& fullPath, std::int32_t layerCount, const EntryFilter& func) {
+std::vector<OFile> ODirectory::GetAllFiles(const std::string& fullPath, std::int32_t layerCount,
+                                           const EntryFilter& func) {
     return LoopChildFile(fullPath, layerCount, func);
 }
 std::vector<ODirectory> ODirectory::GetAllDirectories(const std::string& fullName) {
@@ -99,7 +103,8 @@ std::vector<ODirectory> ODirectory::GetAllDirectories(const std::string& fullNam
     return LoopChildDir(fullName, layerCount);
 }
 
-std::vector<OFile> ODirectory::LoopChildFile(const fs::path& dirPath, std::int32_t layerCount, const EntryFilter& func) {
+std::vector<OFile> ODirectory::LoopChildFile(const fs::path& dirPath, std::int32_t layerCount,
+                                             const EntryFilter& func) {
     std::vector<OFile> out;
     std::error_code ec;
     if (fs::is_directory(dirPath, ec)) detail::Guard([&] { LoopChildFile(dirPath, layerCount, func, out); });
@@ -140,7 +145,9 @@ void ODirectory::CopyTo(const std::string& targetDir) const { CopyTo(_dir.string
 void ODirectory::CopyTo(const std::string& targetDir, const EntryFilter& func) const {
     CopyTo(_dir.string(), targetDir, func);
 }
-void ODirectory::CopyTo(const std::string& sourceDir, const std::string& targetDir) { CopyTo(sourceDir, targetDir, {}); }
+void ODirectory::CopyTo(const std::string& sourceDir, const std::string& targetDir) {
+    CopyTo(sourceDir, targetDir, {});
+}
 
 void ODirectory::CopyTo(const std::string& sourceDir, const std::string& targetDir, const EntryFilter& func) {
     std::error_code ec;
@@ -190,7 +197,8 @@ void ODirectory::CreateDir(const std::string& fullName) {
 void ODirectory::Delete(const std::string& fullName, bool recursive) {
     std::error_code ec;
     const auto status = fs::symlink_status(fullName, ec);
-    if (!fs::is_directory(status)) detail::ThrowErrno("cannot remove the folder", fullName, fs::exists(status) ? ENOTDIR : ENOENT);
+    if (!fs::is_directory(status))
+        detail::ThrowErrno("cannot remove the folder", fullName, fs::exists(status) ? ENOTDIR : ENOENT);
     detail::Guard([&] { recursive ? fs::remove_all(fullName) : fs::remove(fullName); });
 }
 

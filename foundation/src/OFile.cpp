@@ -119,7 +119,9 @@ std::ifstream OFile::OpenRead() const {
     return Opened(std::ifstream(_file, std::ios::binary), _file, "cannot open the file for reading");
 }
 
-std::ifstream OFile::OpenText() const { return Opened(std::ifstream(_file), _file, "cannot open the file for reading"); }
+std::ifstream OFile::OpenText() const {
+    return Opened(std::ifstream(_file), _file, "cannot open the file for reading");
+}
 
 std::ofstream OFile::OpenWrite() const {
     { detail::Fd made(_file, O_WRONLY | O_CREAT, "cannot open the file for writing"); }
@@ -224,12 +226,13 @@ bool OFile::ExistsPath(const std::string& path) {
 std::string OFile::GetFullPath(const std::string& path) {
     if (path.find(':') != std::string::npos) return path;
     constexpr std::string_view kAssets = "Assets";
-    const bool underAssets = path.starts_with(kAssets) &&
-                             (path.size() == kAssets.size() || path[kAssets.size()] == '/' || path[kAssets.size()] == '\\');
+    const bool underAssets = path.starts_with(kAssets) && (path.size() == kAssets.size() ||
+                                                           path[kAssets.size()] == '/' || path[kAssets.size()] == '\\');
     if (!underAssets) throw ArgumentError("OFile: " + path + " lies neither under Assets nor on a drive");
     const std::string rest = detail::Slashed(path.substr(kAssets.size()));
     const fs::path inside = fs::path(rest).relative_path().lexically_normal();
-    if (!inside.empty() && *inside.begin() == "..") throw ArgumentError("OFile: " + path + " climbs out of the data folder");
+    if (!inside.empty() && *inside.begin() == "..")
+        throw ArgumentError("OFile: " + path + " climbs out of the data folder");
     return detail::Slashed(Engine::Application::dataPath() + rest);
 }
 

@@ -70,7 +70,8 @@ int Process::WaitForExit() {
         const pid_t r = ::waitpid(_id, &status, 0);
         if (r < 0) {
             if (errno == EINTR) continue;
-            throw IOError("cannot wait for process " + std::to_string(_id) + ": " + std::generic_category().message(errno));
+            throw IOError("cannot wait for process " + std::to_string(_id) + ": " +
+                          std::generic_category().message(errno));
         }
         _exited = true;
         _exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

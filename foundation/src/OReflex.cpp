@@ -53,16 +53,15 @@ const ClassInfo* OReflex::Search(std::string_view dllName, std::string_view clas
         if (!nested) {
             bool last = nestedType.find_first_not_of('.', end) == std::string_view::npos;
             if (last && !forCall) return nullptr;
-            throw ArgumentError("'" + type->FullName() + "' has no public nested class '" + std::string(piece) +
-                                        "'");
+            throw ArgumentError("'" + type->FullName() + "' has no public nested class '" + std::string(piece) + "'");
         }
         type = nested;
     }
     return type;
 }
 
-std::any OReflex::RunStaticMethod_Adv(std::string_view dllName, std::string_view className,
-                                      std::string_view methodName, const Args& args) {
+std::any OReflex::RunStaticMethod_Adv(std::string_view dllName, std::string_view className, std::string_view methodName,
+                                      const Args& args) {
     return RunStaticNestedMethod_Adv(dllName, className, "", methodName, args);
 }
 

@@ -119,7 +119,9 @@ std::string OTextFile::ReadToEnd(const std::string& filePath, TextEncoding encod
     return TextEncoding::ReadText(detail::ReadAll<std::string>(filePath), encoding);
 }
 
-std::vector<std::string> OTextFile::Read(const std::string& filePath) { return Read(filePath, GetEncodingType(filePath)); }
+std::vector<std::string> OTextFile::Read(const std::string& filePath) {
+    return Read(filePath, GetEncodingType(filePath));
+}
 
 std::vector<std::string> OTextFile::Read(const std::string& filePath, TextEncoding encoding) {
     const std::string text = ReadToEnd(filePath, encoding);

@@ -10,9 +10,7 @@ namespace {
 
 float Lerp(float a, float b, float t) { return a + (b - a) * t; }
 
-Engine::Color ToColor(Engine::Color32 c) {
-    return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
-}
+Engine::Color ToColor(Engine::Color32 c) { return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f}; }
 
 // Clamped to 0..1, times 255, rounded to the nearest integer, halves to the even one.
 std::uint8_t ToChannel(float v) {

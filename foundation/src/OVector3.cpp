@@ -24,7 +24,8 @@ float OVector3::Dot(Vector3 a, Vector3 b) { return a.x * b.x + a.y * b.y + a.z *
 
 Engine::Vector3 OVector3::Reflect(Vector3 inDirection, Vector3 inNormal) {
     const float factor = -2 * Dot(inNormal, inDirection);
-    return {factor * inNormal.x + inDirection.x, factor * inNormal.y + inDirection.y, factor * inNormal.z + inDirection.z};
+    return {factor * inNormal.x + inDirection.x, factor * inNormal.y + inDirection.y,
+            factor * inNormal.z + inDirection.z};
 }
 
 }  // namespace Tarvex::Collections

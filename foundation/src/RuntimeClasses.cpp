@@ -62,7 +62,8 @@ std::string ProgramLocation() {
 int CollectModule(dl_phdr_info* info, std::size_t, void* data) {
     auto& modules = *static_cast<std::vector<ModuleInfo>*>(data);
     ModuleInfo module;
-    module.location = info->dlpi_name && *info->dlpi_name ? info->dlpi_name : (modules.empty() ? ProgramLocation() : "");
+    module.location =
+        info->dlpi_name && *info->dlpi_name ? info->dlpi_name : (modules.empty() ? ProgramLocation() : "");
     for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
         const auto& header = info->dlpi_phdr[i];
         if (header.p_type != PT_LOAD) continue;
@@ -100,7 +101,7 @@ public:
             outer = const_cast<ClassInfo*>(block.Find(declaring));
             if (!outer)
                 throw InvalidOperationError("the declaring class of '" + info->_fullName +
-                                     "' is not registered before it in its block");
+                                            "' is not registered before it in its block");
         }
         ClassInfo* added = info.get();
         block.classes.push_back(std::move(info));
@@ -215,8 +216,8 @@ void ForgetModuleBlock(const void* marker) {
 
 ClassInfo* AddClass(std::unique_ptr<ClassInfo> info) {
     if (pending.empty())
-        throw InvalidOperationError("classes are registered inside a TARVEX_MODULE_CLASSES block ('" + info->FullName() +
-                             "')");
+        throw InvalidOperationError("classes are registered inside a TARVEX_MODULE_CLASSES block ('" +
+                                    info->FullName() + "')");
     return RegistryAccess::Add(*pending.back(), std::move(info));
 }
 
@@ -265,8 +266,8 @@ const MethodInfo* ClassInfo::GetMethod(std::string_view name) const {
         for (const MethodInfo& m : c->_methods) {
             if (m.Name() != name) continue;
             if (found)
-                throw ArgumentError("several public methods of '" + c->_fullName + "' are named '" +
-                                            std::string(name) + "'");
+                throw ArgumentError("several public methods of '" + c->_fullName + "' are named '" + std::string(name) +
+                                    "'");
             found = &m;
         }
         if (found) return found;
@@ -278,8 +279,8 @@ Instance ClassInfo::CreateInstance(const Args& args) const {
     for (const ConstructorInfo& c : _constructors)
         if (c.Accepts(args)) return Instance{c._make(args), this};
     if (args.empty()) throw ArgumentError("'" + _fullName + "' has no public parameterless constructor");
-    throw ArgumentError("no public constructor of '" + _fullName + "' accepts " +
-                                std::to_string(args.size()) + " such arguments");
+    throw ArgumentError("no public constructor of '" + _fullName + "' accepts " + std::to_string(args.size()) +
+                        " such arguments");
 }
 
 std::shared_ptr<void> ClassInfo::Upcast(const Instance& instance, const ClassInfo& target) {
@@ -304,8 +305,8 @@ std::any MethodInfo::Invoke(const Instance& target, const Args& args) const {
     if (_isStatic) return _invoke(_function.get(), nullptr, args, _name);
     std::shared_ptr<void> self = ClassInfo::Upcast(target, *_declaringClass);
     if (!self)
-        throw ArgumentError("the target of '" + _name + "' is not an instance of '" +
-                                    _declaringClass->FullName() + "'");
+        throw ArgumentError("the target of '" + _name + "' is not an instance of '" + _declaringClass->FullName() +
+                            "'");
     return _invoke(_function.get(), self.get(), args, _name);
 }
 

@@ -79,7 +79,8 @@ std::string DecodeUtf16(std::string_view bytes) {
             const char32_t a = Unit16<BigEndian>(q), b = Unit16<BigEndian>(q + 2), c = Unit16<BigEndian>(q + 4),
                            d = Unit16<BigEndian>(q + 6);
             if ((a | b | c | d) >= 0x80) break;
-            const char ascii[4] = {static_cast<char>(a), static_cast<char>(b), static_cast<char>(c), static_cast<char>(d)};
+            const char ascii[4] = {static_cast<char>(a), static_cast<char>(b), static_cast<char>(c),
+                                   static_cast<char>(d)};
             out.append(ascii, 4);
             i += 4;
         }
@@ -166,7 +167,8 @@ std::string EncodeUtf32(std::string_view text) {
 // (one source byte skipped), and so does a sequence cut off at the end.
 std::string Iconv(const char* to, const char* from, std::string_view in, std::string_view invalid) {
     iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) throw Tarvex::InvalidOperationError(std::string("iconv cannot convert ") + from + " to " + to);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        throw Tarvex::InvalidOperationError(std::string("iconv cannot convert ") + from + " to " + to);
     std::unique_ptr<void, int (*)(iconv_t)> closer(cd, iconv_close);
     std::string out(in.size() * 2 + 16, '\0');
     char* src = const_cast<char*>(in.data());

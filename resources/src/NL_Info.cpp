@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-
 #include "engine/core/Application.h"
 #include "engine/services/Log.h"
 #include "resources/NResBase.h"
@@ -40,9 +39,11 @@ void JoinUrl(std::string& out, const std::string& folderUrl, const std::string& 
 }  // namespace
 
 std::string detail::Name(NResType type) {
+    // clang-format off
     static const char* const names[] = {"None",      "AB",      "Text",  "Bytes",   "SceneObject",
                                         "AudioClip", "AnimationClip", "Texture", "Material", "Scene",
                                         "En_Text",   "En_SceneObject", "BehaviorTree"};
+    // clang-format on
     const auto i = static_cast<std::int32_t>(type);
     return i >= 0 && i < static_cast<std::int32_t>(std::size(names)) ? names[i] : std::to_string(i);
 }

@@ -1,8 +1,8 @@
 #include "resources/NL_Item.h"
 
 #include "engine/services/Log.h"
-#include "resources/NRes_LoadM.h"
 #include "resources/NResBase.h"
+#include "resources/NRes_LoadM.h"
 
 namespace QX {
 

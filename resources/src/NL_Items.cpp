@@ -12,8 +12,9 @@ namespace QX {
 namespace detail {
 
 void UseBehaviorTreeAsset() {
-    Engine::BehaviorTreeAssetBase::SetFactory(
-        [](std::string name) -> Engine::Ref<Engine::BehaviorTreeAssetBase> { return Engine::New<BehaviorTreeAsset>(std::move(name)); });
+    Engine::BehaviorTreeAssetBase::SetFactory([](std::string name) -> Engine::Ref<Engine::BehaviorTreeAssetBase> {
+        return Engine::New<BehaviorTreeAsset>(std::move(name));
+    });
 }
 
 std::shared_ptr<NL_Item> MakeLoader(NResType type) {
@@ -122,6 +123,7 @@ void TakeFirstTemplate(NL_Info& d, Engine::AssetBundle& bundle) {
     else
         d._dataU = templates.front();
 }
+// clang-format off
 void TakeTreeOfThePath(NL_Info& d, Engine::AssetBundle& bundle) { d._dataU = bundle.LoadAsset<BehaviorTreeAsset>(d._path); }
 
 }  // namespace
@@ -129,8 +131,15 @@ void TakeTreeOfThePath(NL_Info& d, Engine::AssetBundle& bundle) { d._dataU = bun
 // ---- bundles ----
 
 Engine::Routine NL_Item_AB::Load_Resources() {
+// clang-format off
+// clang-format off
+// clang-format off
+    // clang-format on
     EndLoad_OnError("");  // there are no packaged bundles
     co_return;
+    // clang-format on
+    // clang-format on
+    // clang-format on
 }
 
 // The bundle itself is opened by its file-system path.
@@ -142,10 +151,16 @@ Engine::Routine NL_Item_SceneObject::Load_Resources() {
     EndLoad();
     co_return;
 }
-Engine::Routine NL_Item_SceneObject::Load_Com() { return LoadSteps::FromBundle(*this, _d->_fullPath_www, TakeFirstTemplate); }
-Engine::Routine NL_Item_SceneObject::Load_PC() { return LoadSteps::FromBundle(*this, _d->_fullPath_sys, TakeFirstTemplate); }
+Engine::Routine NL_Item_SceneObject::Load_Com() {
+    return LoadSteps::FromBundle(*this, _d->_fullPath_www, TakeFirstTemplate);
+}
+Engine::Routine NL_Item_SceneObject::Load_PC() {
+    return LoadSteps::FromBundle(*this, _d->_fullPath_sys, TakeFirstTemplate);
+}
 
-Engine::Routine NL_Item_Material::Load_Resources() { return LoadSteps::Packaged(*this, LoadPackaged<Engine::Material>); }
+Engine::Routine NL_Item_Material::Load_Resources() {
+    return LoadSteps::Packaged(*this, LoadPackaged<Engine::Material>);
+}
 
 Engine::Routine NL_Item_Material::Load_Com() {
     // Through the engine's download cache, keyed by the URL and the cache version.
@@ -169,13 +184,25 @@ Engine::Routine NL_Item_Material::Load_Com() {
 // A local drive path: the bundle file is opened directly, without the download cache.
 Engine::Routine NL_Item_Material::Load_PC() { return LoadSteps::FromBundle(*this, _d->_fullPath_sys, TakeMainAsset); }
 
-Engine::Routine NL_Item_BehaviorTree::Load_Resources() { return LoadSteps::Packaged(*this, LoadPackaged<BehaviorTreeAsset>); }
-Engine::Routine NL_Item_BehaviorTree::Load_Com() { return LoadSteps::FromBundle(*this, _d->_fullPath_www, TakeTreeOfThePath); }
-Engine::Routine NL_Item_BehaviorTree::Load_PC() { return LoadSteps::FromBundle(*this, _d->_fullPath_sys, TakeTreeOfThePath); }
+Engine::Routine NL_Item_BehaviorTree::Load_Resources() {
+    return LoadSteps::Packaged(*this, LoadPackaged<BehaviorTreeAsset>);
+}
+Engine::Routine NL_Item_BehaviorTree::Load_Com() {
+    return LoadSteps::FromBundle(*this, _d->_fullPath_www, TakeTreeOfThePath);
+}
+Engine::Routine NL_Item_BehaviorTree::Load_PC() {
+    return LoadSteps::FromBundle(*this, _d->_fullPath_sys, TakeTreeOfThePath);
+}
 
-Engine::Routine NL_Item_AnimationClip::Load_Resources() { return LoadSteps::Packaged(*this, LoadPackaged<Engine::AnimationClip>); }
-Engine::Routine NL_Item_AnimationClip::Load_Com() { return LoadSteps::FromBundle(*this, _d->_fullPath_www, TakeMainAsset); }
-Engine::Routine NL_Item_AnimationClip::Load_PC() { return LoadSteps::FromBundle(*this, _d->_fullPath_sys, TakeMainAsset); }
+Engine::Routine NL_Item_AnimationClip::Load_Resources() {
+    return LoadSteps::Packaged(*this, LoadPackaged<Engine::AnimationClip>);
+}
+Engine::Routine NL_Item_AnimationClip::Load_Com() {
+    return LoadSteps::FromBundle(*this, _d->_fullPath_www, TakeMainAsset);
+}
+Engine::Routine NL_Item_AnimationClip::Load_PC() {
+    return LoadSteps::FromBundle(*this, _d->_fullPath_sys, TakeMainAsset);
+}
 
 // ---- web requests and files ----
 
@@ -229,7 +256,9 @@ Engine::Routine NL_Item_Text::Load_PC() {
     return LoadSteps::FromWeb(*this, LoadSteps::Where::FilePath, &Engine::WebRequest::Get, TakeText);
 }
 
-Engine::Routine NL_Item_Texture::Load_Resources() { return LoadSteps::Packaged(*this, LoadPackaged<Engine::Texture2D>); }
+Engine::Routine NL_Item_Texture::Load_Resources() {
+    return LoadSteps::Packaged(*this, LoadPackaged<Engine::Texture2D>);
+}
 Engine::Routine NL_Item_Texture::Load_Com() {
     return LoadSteps::FromWeb(*this, LoadSteps::Where::Url, &Engine::WebRequest::GetTexture, TakeTexture);
 }
@@ -237,7 +266,9 @@ Engine::Routine NL_Item_Texture::Load_PC() {
     return LoadSteps::FromWeb(*this, LoadSteps::Where::FilePath, &Engine::WebRequest::GetTexture, TakeTexture);
 }
 
-Engine::Routine NL_Item_AudioClip::Load_Resources() { return LoadSteps::Packaged(*this, LoadPackaged<Engine::AudioClip>); }
+Engine::Routine NL_Item_AudioClip::Load_Resources() {
+    return LoadSteps::Packaged(*this, LoadPackaged<Engine::AudioClip>);
+}
 Engine::Routine NL_Item_AudioClip::Load_Com() {
     return LoadSteps::FromWeb(*this, LoadSteps::Where::Url, &Engine::WebRequest::GetAudioClip, TakeSoundRequest);
 }

@@ -7,10 +7,12 @@ namespace VR {
 
 namespace {
 constexpr std::array<std::string_view, 15> folderNames{
+    // clang-format off
     "chs",  "cht",        "en",         "jpn",     "kr",     "por",    "gem",     "french",
     "spanish", "thai", "vietnamese", "indonesian", "turkish", "arabic", "russian",
 };
-}
+// clang-format on
+}  // namespace
 
 std::string NLanguageE0::Get() {
     const auto index = static_cast<std::int32_t>(C);

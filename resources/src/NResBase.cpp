@@ -1,11 +1,11 @@
 #include "resources/NResBase.h"
 
-#include "engine/core/Application.h"
-#include "engine/bundles/AssetBundle.h"
 #include "engine/assets/Assets.h"
+#include "engine/bundles/AssetBundle.h"
+#include "engine/core/Application.h"
 #include "engine/core/Time.h"
-#include "resources/NRes_LoadM.h"
 #include "resources/NResPath.h"
+#include "resources/NRes_LoadM.h"
 #include "zutil/NDir.h"
 
 namespace QX {
@@ -83,7 +83,8 @@ void NResBase::Load_Text(const std::string& path, std::function<void(std::option
     });
 }
 
-void NResBase::Load_Bytes(const std::string& path, std::function<void(std::optional<std::vector<std::uint8_t>>)> onEnd) {
+void NResBase::Load_Bytes(const std::string& path,
+                          std::function<void(std::optional<std::vector<std::uint8_t>>)> onEnd) {
     Load_Bytes(path, NResPathType::None, std::move(onEnd));
 }
 

@@ -4,8 +4,8 @@
 #include <unordered_set>
 #include <utility>
 
-#include "resources/NRes_LoadM.h"
 #include "resources/NResPath.h"
+#include "resources/NRes_LoadM.h"
 #include "zutil/ZList.h"
 
 namespace QX {

@@ -1,9 +1,9 @@
 #include "resources/NRes_LoadM.h"
 
 #include "engine/core/GameObject.h"
-#include "engine/services/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
+#include "engine/services/Log.h"
 #include "resources/NL_Items.h"
 #include "resources/NResBase.h"
 #include "resources/NUpdateInPlay.h"

@@ -99,9 +99,8 @@ void NL_ThreadGroup::Update() {
         _numThreads.fetch_add(1);
         // A shared group is kept alive by its work items; a plain one waits for them when it is
         // destroyed.
-        Engine::ThreadPool::Default().Queue([self = weak_from_this().lock(), group = this, a = std::move(*a)]() mutable {
-            group->RunAction(std::move(a));
-        });
+        Engine::ThreadPool::Default().Queue([self = weak_from_this().lock(), group = this,
+                                             a = std::move(*a)]() mutable { group->RunAction(std::move(a)); });
     }
 }
 

@@ -25,7 +25,9 @@ namespace {
 
 // "true" or "false" in any letter case, blanks around it allowed.
 bool ReadBool(std::string_view s, bool& out) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == '\0'; };
+    auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == '\0';
+    };
     while (!s.empty() && blank(s.front())) s.remove_prefix(1);
     while (!s.empty() && blank(s.back())) s.remove_suffix(1);
     auto is = [&](std::string_view word) {
@@ -187,7 +189,8 @@ std::vector<std::string> NUpdate::PartNames(std::string_view infoUpdate) {
     // A list saved with a byte-order mark: the mark is no part of the first name.
     if (infoUpdate.starts_with("\xEF\xBB\xBF")) infoUpdate.remove_prefix(3);
     std::vector<std::string> names;
-    for (const auto& row : ZList::StringToList(std::string(infoUpdate), "\r\n")) names.push_back(row.substr(0, row.find(':')));
+    for (const auto& row : ZList::StringToList(std::string(infoUpdate), "\r\n"))
+        names.push_back(row.substr(0, row.find(':')));
     return names;
 }
 

@@ -149,9 +149,11 @@ bool NUpdateData::IsInsidePath(const std::string& path) {
         return false;
     std::string p = path;
     std::replace(p.begin(), p.end(), '\\', '/');
+    // clang-format off
     if (p.front() == '/') return false;                                       // absolute
     if (p.size() >= 2 && p[1] == ':') return false;                           // a drive letter
     for (size_t from = 0; from <= p.size();) {
+        // clang-format on
         size_t slash = p.find('/', from);
         if (slash == std::string::npos) slash = p.size();
         if (std::string_view(p).substr(from, slash - from) == "..") return false;  // climbs out
@@ -180,7 +182,8 @@ std::optional<std::string> NUpdateData::WhyNotFetched(const std::string& path) {
     if (names.size() == 1)
         for (std::string_view own : OwnFiles)
             if (EqualsNoCase(names.front(), own)) return "it names the update's own file " + std::string(own);
-    if (p.back() == '/' || p == "." || p.ends_with("/.")) return "its path names a folder, which no file can be written as";
+    if (p.back() == '/' || p == "." || p.ends_with("/."))
+        return "its path names a folder, which no file can be written as";
     if (overlong) return "a name in its path is longer than " + std::to_string(MaxNameBytes.load()) + " bytes";
     if (NUpdate::GetDownloadDir().size() + p.size() > MaxPathBytes.load())
         return "its path, below the download folder, is longer than " + std::to_string(MaxPathBytes.load()) + " bytes";
@@ -209,19 +212,20 @@ void NUpdateData::GetVerData_Old(std::function<void()> endFn) {
     if (!endFn) throw std::invalid_argument("NUpdateData.GetVerData_Old: endFn is empty");
     // Held while the loads run when the object is shared (NUpdate holds it so).
     auto keep = weak_from_this().lock();
-    NResBase::Load_Bytes("verData.bytes", NResPathType::StreamingAssets,
-                         [this, keep, endFn = std::move(endFn)](std::optional<std::vector<std::uint8_t>> shipped) mutable {
-                             _dataLocal.emplace();
-                             FillList(*_dataLocal, shipped, "verData.bytes");
-                             NResBase::Load_Bytes("verDataNew.bytes", NResPathType::PersistentDataPath,
-                                                  [this, keep, endFn = std::move(endFn)](
-                                                      std::optional<std::vector<std::uint8_t>> installed) {
-                                                      _dataLocalNew.emplace();
-                                                      FillList(*_dataLocalNew, installed, "verDataNew.bytes");
-                                                      _unrecorded = detail::ReadUnrecorded();
-                                                      endFn();
-                                                  });
-                         });
+    NResBase::Load_Bytes(
+        "verData.bytes", NResPathType::StreamingAssets,
+        [this, keep, endFn = std::move(endFn)](std::optional<std::vector<std::uint8_t>> shipped) mutable {
+            _dataLocal.emplace();
+            FillList(*_dataLocal, shipped, "verData.bytes");
+            NResBase::Load_Bytes(
+                "verDataNew.bytes", NResPathType::PersistentDataPath,
+                [this, keep, endFn = std::move(endFn)](std::optional<std::vector<std::uint8_t>> installed) {
+                    _dataLocalNew.emplace();
+                    FillList(*_dataLocalNew, installed, "verDataNew.bytes");
+                    _unrecorded = detail::ReadUnrecorded();
+                    endFn();
+                });
+        });
 }
 
 void NUpdateData::GetUpdateDatas(std::function<void()> endFn) {

@@ -84,7 +84,9 @@ void NUpdateInPlayBefore::StartUpdate() {
                 try {
                     auto result = _fetch->DownloadChecked(
                         url, temp, *item,
-                        [this](std::int64_t received, std::int64_t total) { Web_DownloadProgressChanged(received, total); },
+                        [this](std::int64_t received, std::int64_t total) {
+                            Web_DownloadProgressChanged(received, total);
+                        },
                         [this] { Web_DownloadFileCompleted(); });
                     if (!result) return;  // disposed
                     error = *result;
@@ -126,7 +128,9 @@ void NUpdateInPlayBefore::UpdateEnd() {
     }
 }
 
-void NUpdateInPlayBefore::Web_DownloadProgressChanged(std::int64_t received, std::int64_t) { _sizeC = detail::Low32(received); }
+void NUpdateInPlayBefore::Web_DownloadProgressChanged(std::int64_t received, std::int64_t) {
+    _sizeC = detail::Low32(received);
+}
 
 void NUpdateInPlayBefore::Web_DownloadFileCompleted() { _sizeC = 0; }
 

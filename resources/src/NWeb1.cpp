@@ -195,12 +195,12 @@ void NWeb1::Start(bool isThread) {
         std::lock_guard lock(_lock);
         if (!_enable) return;
         previous = std::exchange(_t, std::thread([this] {
-            try {
-                StartItem();
-            } catch (...) {
-                LogStepFailure();
-            }
-        }));
+                                     try {
+                                         StartItem();
+                                     } catch (...) {
+                                         LogStepFailure();
+                                     }
+                                 }));
     }
     detail::JoinOrDetach(previous);  // detached when Start comes again from F_End on that thread
 }
@@ -279,8 +279,16 @@ void NWeb1::Dispose() {
         t = std::move(_t);
     }
     if (current) current->Dispose();
+    // clang-format off
     _gate->Close();  // a completion of an earlier item may still be on its way out
     detail::JoinOrDetach(t);  // Dispose from F_End on the start thread: it ends by itself
 }
+    // clang-format off
+    // clang-format off
+    // clang-format off
+// clang-format on
 
 }  // namespace QX
+// clang-format on
+// clang-format on
+// clang-format on

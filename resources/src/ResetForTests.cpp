@@ -2,9 +2,9 @@
 
 #include "resources/NApp0.h"
 #include "resources/NLanguageE0.h"
+#include "resources/NResBase.h"
 #include "resources/NRes_LoadAB.h"
 #include "resources/NRes_LoadM.h"
-#include "resources/NResBase.h"
 #include "resources/NThread.h"
 #include "resources/NUpdate.h"
 #include "resources/NUpdateInPlay.h"

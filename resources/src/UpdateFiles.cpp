@@ -2,8 +2,8 @@
 
 #include <dirent.h>
 #include <signal.h>
-#include <unistd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -78,7 +78,8 @@ void MoveNewFolders(const std::vector<NUpdateDataItem>& rows, std::vector<bool>&
             unsigned char type = entry->d_type;
             if (type == DT_UNKNOWN) {
                 struct stat es {};
-                type = ::lstat((from + "/" + std::string(name)).c_str(), &es) == 0 && S_ISREG(es.st_mode) ? DT_REG : DT_DIR;
+                type = ::lstat((from + "/" + std::string(name)).c_str(), &es) == 0 && S_ISREG(es.st_mode) ? DT_REG
+                                                                                                          : DT_DIR;
             }
             if (type != DT_REG || !names.contains(name)) {
                 only = false;
@@ -88,9 +89,11 @@ void MoveNewFolders(const std::vector<NUpdateDataItem>& rows, std::vector<bool>&
         }
         ::closedir(dir);
         if (!only || seen != names.size()) continue;
+        // clang-format off
         ZDirectory::CreateDir(target, true);  // its parent
         if (std::rename(from.c_str(), target.c_str()) != 0) continue;  // file by file, then
         for (size_t i : members) moved[i] = true;
+        // clang-format on
     }
 }
 
@@ -169,7 +172,8 @@ bool PersistentCopyExists(const std::string& path) {
 }
 
 void RemoveLeftoverListFiles(const std::string& persistentDir) {
-    static constexpr std::string_view Lists[] = {"verID.txt", "verPart.txt", "verDataNew.bytes", NUpdateData::UnrecordedList};
+    static constexpr std::string_view Lists[] = {"verID.txt", "verPart.txt", "verDataNew.bytes",
+                                                 NUpdateData::UnrecordedList};
     DIR* dir = ::opendir(persistentDir.c_str());
     if (!dir) return;
     std::vector<std::string> leftovers;
@@ -182,7 +186,9 @@ void RemoveLeftoverListFiles(const std::string& persistentDir) {
             const std::string_view rest = name.substr(stem.size());
             const size_t dash = rest.find('-');
             if (dash == 0 || dash == std::string_view::npos || dash + 1 == rest.size()) continue;
-            auto digits = [](std::string_view s) { return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }); };
+            auto digits = [](std::string_view s) {
+                return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+            };
             if (!digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1)) || dash > 9) continue;
             const pid_t pid = static_cast<pid_t>(std::stol(std::string(rest.substr(0, dash))));
             if (pid <= 0 || ::kill(pid, 0) == 0 || errno == EPERM) continue;  // its writer may still be at it

@@ -60,14 +60,13 @@ struct Value {
             case FieldDescriptor::CPPTYPE_FLOAT:
                 return std::bit_cast<std::uint32_t>(repeated() ? rf.GetRepeatedFloat(m, f, index) : rf.GetFloat(m, f));
             case FieldDescriptor::CPPTYPE_DOUBLE:
-                return std::bit_cast<std::uint64_t>(repeated() ? rf.GetRepeatedDouble(m, f, index) : rf.GetDouble(m, f));
-            case FieldDescriptor::CPPTYPE_BOOL:
-                return repeated() ? rf.GetRepeatedBool(m, f, index) : rf.GetBool(m, f);
+                return std::bit_cast<std::uint64_t>(repeated() ? rf.GetRepeatedDouble(m, f, index)
+                                                               : rf.GetDouble(m, f));
+            case FieldDescriptor::CPPTYPE_BOOL: return repeated() ? rf.GetRepeatedBool(m, f, index) : rf.GetBool(m, f);
             case FieldDescriptor::CPPTYPE_ENUM:
                 return static_cast<std::uint32_t>(repeated() ? rf.GetRepeatedEnumValue(m, f, index)
                                                              : rf.GetEnumValue(m, f));
-            default:
-                return 0;
+            default: return 0;
         }
     }
     // The text or bytes, without a copy where the message can give a reference.

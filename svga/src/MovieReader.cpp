@@ -18,8 +18,8 @@ namespace {
 
 using google::protobuf::Descriptor;
 using google::protobuf::FieldDescriptor;
-using google::protobuf::io::CodedInputStream;
 using google::protobuf::internal::WireFormatLite;
+using google::protobuf::io::CodedInputStream;
 
 using Inflater = QX::ZlibCompress::Inflater;
 
@@ -105,8 +105,8 @@ bool CountRecords(CodedInputStream& in, const Descriptor* type, std::size_t& cou
         const auto wire = WireFormatLite::GetTagWireType(tag);
         if (wire == WireFormatLite::WIRETYPE_END_GROUP) return true;
         const FieldDescriptor* field = type ? type->FindFieldByNumber(WireFormatLite::GetTagFieldNumber(tag)) : nullptr;
-        const bool known =
-            field && wire == WireFormatLite::WireTypeForFieldType(static_cast<WireFormatLite::FieldType>(field->type()));
+        const bool known = field && wire == WireFormatLite::WireTypeForFieldType(
+                                                static_cast<WireFormatLite::FieldType>(field->type()));
         if (known && field->type() == FieldDescriptor::TYPE_MESSAGE) {
             if (++count > limit) return false;
             std::uint32_t length = 0;
@@ -128,11 +128,13 @@ bool CountRecords(CodedInputStream& in, const Descriptor* type, std::size_t& cou
     }
 }
 
+// clang-format off
 int WireSize(std::span<const std::uint8_t> bytes) { return static_cast<int>(std::min<std::size_t>(bytes.size(), INT_MAX)); }
 
 }  // namespace
 
 std::vector<std::uint8_t> InflateMovie(std::span<const std::uint8_t> file, std::size_t limit) {
+    // clang-format on
     // The two header bytes are skipped whatever they hold; a shorter file has no deflate data.
     const std::span<const std::uint8_t> deflate = file.size() > 2 ? file.subspan(2) : std::span<const std::uint8_t>();
     return InflateRaw(

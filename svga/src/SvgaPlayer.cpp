@@ -114,7 +114,8 @@ void SvgaPlayer::GetSpritesDic() {
             if (texture->LoadImage({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, limits))
                 pictureBytes += texture->image().rgba.size();
             auto sprite = Engine::Sprite::Create(
-                texture, Engine::Rect{0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())},
+                texture,
+                Engine::Rect{0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())},
                 Engine::Vector2{0.5f, 0.5f}, 100, 0, Engine::SpriteMeshType::FullRect);
             sprite->SetHideFlags(DecodedFlags);
             (*SpriteImages)[key] = std::move(sprite);

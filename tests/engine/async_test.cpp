@@ -45,15 +45,16 @@ TEST_F(AsyncTest, WorkFinishedOnAWorkerIsSeenDoneAtTheNextFrameNeverEarlier) {
 
 TEST_F(AsyncTest, CompletionStepRunsOnTheMainThreadAndMayMakeEngineObjects) {
     std::thread::id workerThread, completionThread;
-    auto op = Engine::RunAsync([&] {
-        workerThread = std::this_thread::get_id();
-        return 42;
-    },
-                               [&](int value) {
-                                   completionThread = std::this_thread::get_id();
-                                   auto go = GameObject::Create("made from " + std::to_string(value));
-                                   return go;
-                               });
+    auto op = Engine::RunAsync(
+        [&] {
+            workerThread = std::this_thread::get_id();
+            return 42;
+        },
+        [&](int value) {
+            completionThread = std::this_thread::get_id();
+            auto go = GameObject::Create("made from " + std::to_string(value));
+            return go;
+        });
     Engine::ThreadPool::Default().WaitIdle();
     Engine::StepFrame(0.01);
     ASSERT_TRUE(op->isDone());

@@ -36,9 +36,9 @@ TEST_F(FrameTest, PhasesRunInOrder) {
     Engine::AddFrameHook(Engine::FramePhase::EarlyUpdate, [] { Note("early update"); });
     Engine::Destroy(go);
     Engine::StepFrame(0.01);
-    EXPECT_THAT(TakeJournal(), ElementsAre("early update", "start", "update", "routine", "pre late update",
-                                           "late update", "ui rebuild", "render", "end of frame",
-                                           "deferred destruction"));
+    EXPECT_THAT(TakeJournal(),
+                ElementsAre("early update", "start", "update", "routine", "pre late update", "late update",
+                            "ui rebuild", "render", "end of frame", "deferred destruction"));
 }
 
 TEST_F(FrameTest, ClockAdvancesByExactSteps) {
@@ -68,8 +68,8 @@ TEST_F(FrameTest, FrameCannotStartInsideAFrame) {
     GameObject::Create()->AddComponent<FrameStarter>();
     Engine::StepFrame(0.01);
     EXPECT_EQ(Engine::Time::frameCount(), 1);
-    EXPECT_TRUE(log->Contains(Engine::LogLevel::Error,
-                              "StepFrame: a frame cannot start inside a frame or an engine callback"));
+    EXPECT_TRUE(
+        log->Contains(Engine::LogLevel::Error, "StepFrame: a frame cannot start inside a frame or an engine callback"));
 }
 
 // A real clock under the test's control: sleeping moves it, and Update can make a frame "slow".

@@ -267,6 +267,7 @@ TEST_F(LifecycleTest, DestructionThatDestroysMoreCallsEachBehaviourOnce) {
         std::vector<std::string> journal;
     };
     const std::vector<Case> cases = {
+        // clang-format off
         {"a behaviour destroyed alone destroys its object from OnDisable", From::OnDisable, false, false,
          {"d.OnDisable", "o.OnDisable", "d.OnDestroy", "o.OnDestroy"}},
         {"a behaviour destroyed alone destroys its object from OnDestroy", From::OnDestroy, false, false,
@@ -276,6 +277,7 @@ TEST_F(LifecycleTest, DestructionThatDestroysMoreCallsEachBehaviourOnce) {
         {"a child's OnDisable destroys the parent", From::OnDisable, true, true,
          {"d.OnDisable", "p.OnDisable", "o.OnDisable", "p.OnDestroy", "d.OnDestroy", "o.OnDestroy"}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         auto parent = GameObject::Create("parent");
         parent->AddComponent<Recorder>("p");

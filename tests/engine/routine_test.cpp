@@ -55,10 +55,12 @@ TEST_F(RoutineTest, TimeWaitResumesInTheFirstFrameItHasPassed) {
         int resumesAfter;  // frames after the start until the resumption
     };
     const Case cases[] = {
+        // clang-format off
         {0.01, 0.04f, 0, 4}, {0.05, 0.04f, 0, 1}, {0.01, 0.1f, 0, 10}, {0.01, 0.04f, 7, 4},
         {0.02, 0.05f, 0, 3}, {0.04, 0.04f, 3, 1}, {0.01, 0.0f, 0, 1},  {0.01, -1.0f, 2, 1},
         {0.016, 0.1f, 5, 7}, {0.1, 0.3f, 1, 3},
     };
+    // clang-format on
     for (const Case& c : cases) {
         Engine::ResetForTests();
         auto owner = GameObject::Create()->AddComponent<Host>();
@@ -73,8 +75,7 @@ TEST_F(RoutineTest, TimeWaitResumesInTheFirstFrameItHasPassed) {
             Engine::StepFrame(c.frame);
             ++frames;
         }
-        EXPECT_EQ(frames, c.resumesAfter) << "frame " << c.frame << " wait " << c.wait << " after "
-                                          << c.framesBefore;
+        EXPECT_EQ(frames, c.resumesAfter) << "frame " << c.frame << " wait " << c.wait << " after " << c.framesBefore;
     }
 }
 
@@ -122,8 +123,8 @@ TEST_F(RoutineTest, WaitsBegunDuringAFrameResumeLater) {
         Note("zero@" + std::to_string(Engine::Time::frameCount()));
     };
     Engine::StepFrames(3, 0.01);
-    EXPECT_THAT(TakeJournal(), ElementsAre("update@1", "late@1", "update@2", "next@2", "late@2", "update@3",
-                                           "zero@3", "late@3"));
+    EXPECT_THAT(TakeJournal(),
+                ElementsAre("update@1", "late@1", "update@2", "next@2", "late@2", "update@3", "zero@3", "late@3"));
 }
 
 TEST_F(RoutineTest, EndOfFrameWaitResumesAfterLateUpdateInTheSameFrame) {
@@ -313,8 +314,8 @@ TEST_F(RoutineTest, NestedRoutineRunsToItsEndWithinTheParent) {
     }());
     EXPECT_THAT(TakeJournal(), ElementsAre("parent begins", "child begins@0"));
     Engine::StepFrames(4, 0.01);
-    EXPECT_THAT(TakeJournal(), ElementsAre("child ends@2", "parent after child@2", "instant begins@2",
-                                           "instant ends@2", "parent ends@3"));
+    EXPECT_THAT(TakeJournal(), ElementsAre("child ends@2", "parent after child@2", "instant begins@2", "instant ends@2",
+                                           "parent ends@3"));
     EXPECT_FALSE(h.isRunning());
 }
 
@@ -375,8 +376,9 @@ TEST_F(RoutineTest, WaitsOfManyLengthsResumeInDueOrder) {
 
     std::vector<int> expected(kRoutines);
     for (int i = 0; i < kRoutines; ++i) expected[i] = i;
-    std::stable_sort(expected.begin(), expected.end(),
-                     [&](int a, int b) { return Engine::SecondsToTicks(firstWait(a)) < Engine::SecondsToTicks(firstWait(b)); });
+    std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+        return Engine::SecondsToTicks(firstWait(a)) < Engine::SecondsToTicks(firstWait(b));
+    });
     Engine::StepFrame(1.0);
     ASSERT_EQ(order, expected);
 
@@ -449,8 +451,10 @@ TEST_F(RoutineTest, InterleavedRunsOfWaitsResumeInDueOrder) {
 }
 
 TEST_F(RoutineTest, WaitsDueAtOneTimeResumeInTheOrderTheyBegan) {
+    // clang-format off
     host->StartRoutine(Steps("long", 1, {0.03f}));    // began first, due at 0.03
     Engine::StepFrame(0.01);
+    // clang-format on
     host->StartRoutine(Steps("short", 1, {0.02f}));   // due at 0.03 too
     host->StartRoutine(Steps("other", 1, {0.015f}));  // due before them, in the same frame
     TakeJournal();

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "engine/bundles/AssetBundle.h"
-#include "engine/assets/Assets.h"
-#include "engine/bundles/BundleWriter.h"
-#include "engine/assets/Codecs.h"
 #include "engine/Engine.h"
+#include "engine/assets/Assets.h"
+#include "engine/assets/Codecs.h"
 #include "engine/assets/Material.h"
+#include "engine/bundles/AssetBundle.h"
+#include "engine/bundles/BundleWriter.h"
 
 namespace AssetTests {
 
@@ -87,7 +87,8 @@ property { name: "_MainTex" value { texture: "ui/icon" } texture_scale { x: 2 y:
 property { name: "_Strength" value { float_value: 2.5 } }
 property { name: "_Offset" value { vector { x: 1 y: 2 z: 3 w: 4 } } }
 )";
-inline constexpr const char* PlainMaterial = R"(shader: "App/Registered" property { name: "_Steps" value { int_value: 7 } })";
+inline constexpr const char* PlainMaterial =
+    R"(shader: "App/Registered" property { name: "_Steps" value { int_value: 7 } })";
 inline constexpr const char* OrphanMaterial = R"(shader: "Nobody/Has")";
 inline constexpr const char* IconSprite = R"(
 texture: "ui/icon"
@@ -137,8 +138,10 @@ inline Engine::BundleWriter FixtureWriter() {
 }
 
 inline std::vector<std::string> FixtureNames() {
+    // clang-format off
     return {"ui/icon",   "ui/photo",    "ui/icon", "UI/Glow", "ui/glow",  "ui/plain", "ui/orphan",
             "cfg/units", "audio/click", "fx/spin", "fx/spin", "fx/quad",  "ui/panel", "bdt/map1"};
+    // clang-format on
 }
 
 // The application's tree class, as the resource module defines it.

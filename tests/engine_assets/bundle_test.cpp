@@ -335,7 +335,8 @@ TEST_F(BundleTest, ReaderRefusesBundlesPastItsLimitsBeforeMakingTheirAssets) {
         tiny.assets.push_back({"a" + std::to_string(i), Engine::AssetData::Text{}});
     std::string error;
     EXPECT_FALSE(Engine::ReadBundle(Engine::WriteBundle(tiny), &error));
-    EXPECT_THAT(error, HasSubstr("more than " + std::to_string(Engine::BundleReadOptions::DefaultMaxAssets) + " assets"));
+    EXPECT_THAT(error,
+                HasSubstr("more than " + std::to_string(Engine::BundleReadOptions::DefaultMaxAssets) + " assets"));
     tiny.assets.pop_back();
     EXPECT_TRUE(Engine::ReadBundle(Engine::WriteBundle(tiny), &error)) << error;
 }
@@ -508,6 +509,7 @@ TEST_F(BundleTest, WriterRefusesBundlesWithBrokenReferences) {
         const char* reason;
     };
     const Case cases[] = {
+        // clang-format off
         {"a sprite of a missing texture",
          [](auto& w) { w.AddSource(AssetKind::Sprite, "s", "texture: \"none\""); }, "refers to texture \"none\""},
         {"a material texture that is missing",
@@ -521,6 +523,7 @@ TEST_F(BundleTest, WriterRefusesBundlesWithBrokenReferences) {
          "refers to controller \"c\""},
         {"a sprite larger than its texture",
          [](auto& w) {
+             // clang-format on
              w.AddTexture("t", Pattern(4, 4));
              w.AddSource(AssetKind::Sprite, "s", "texture: \"t\" rect { x: 2 width: 3 height: 1 }");
          },
@@ -587,11 +590,13 @@ TEST_F(BundleTest, WriteFileReplacesTheWholeFileOrLeavesEverythingAsItWas) {
         bool written;
     };
     const Case cases[] = {
+        // clang-format off
         {"old.ab", true},            // replaced
         {"new.ab", true},            // created
         {"missing/x.ab", false},     // no such folder
         {"taken", false},            // a folder that is not empty is not replaced
     };
+    // clang-format on
     for (const auto& c : cases) {
         const auto target = folder / c.target;
         if (c.written) {

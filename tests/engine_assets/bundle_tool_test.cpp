@@ -76,11 +76,13 @@ TEST_F(BundleToolTest, BuildsAFolderThatListsAndOpensByPathAndUrl) {
     ASSERT_EQ(listed.exitCode, 0) << listed.err;
     // In the order of the files' relative paths (byte order: capitals first).
     const std::vector<std::pair<std::string, std::string>> expected = {
+        // clang-format off
         {"shader", "UI/Glow"},      {"sound", "audio/click"}, {"tree", "bdt/map1"},      {"text", "cfg/units"},
         {"mesh", "fx/quad"},        {"clip", "fx/spin"},      {"controller", "fx/spin"}, {"material", "ui/glow"},
         {"texture", "ui/icon"},     {"sprite", "ui/icon"},    {"template", "ui/panel"},  {"texture", "ui/photo"},
         {"material", "ui/plain"},
     };
+    // clang-format on
     std::istringstream lines(listed.out);
     std::vector<std::string> names;
     size_t row = 0;

@@ -24,6 +24,7 @@ protected:
         return m;
     }
 
+    // clang-format off
     Ref<Shader> shader = Shader::Create(
         "Test/AllKinds", {
                              {"_F", ShaderPropertyType::Float, 0.25f},
@@ -34,6 +35,7 @@ protected:
                              {"_T", ShaderPropertyType::Texture, Ref<Engine::Texture>()},
                              {"_M", ShaderPropertyType::Matrix, Shear()},
                          });
+    // clang-format on
 };
 
 TEST_F(MaterialTest, DeclaredPropertiesStartAtTheirDefaults) {
@@ -60,11 +62,13 @@ TEST_F(MaterialTest, PresenceTestsGoByKindAndRangeCountsAsFloat) {
         bool isFloat, isInt, isColor, isVector, isTexture, isMatrix;
     };
     const Row rows[] = {
+        // clang-format off
         {"_F", true, false, false, false, false, false},  {"_R", true, false, false, false, false, false},
         {"_I", false, true, false, false, false, false},  {"_C", false, false, true, false, false, false},
         {"_V", false, false, false, true, false, false},  {"_T", false, false, false, false, true, false},
         {"_M", false, false, false, false, false, true},  {"_None", false, false, false, false, false, false},
     };
+    // clang-format on
     for (const auto& r : rows) {
         const int id = PropertyToID(r.name);
         EXPECT_EQ(m->HasProperty(id), std::string(r.name) != "_None") << r.name;

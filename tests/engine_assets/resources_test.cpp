@@ -1,8 +1,8 @@
 // Packaged resources: source files in the application's resources folder, loaded by path and
 // kind.
 
-#include "AssetTest.h"
 #include "engine/assets/Resources.h"
+#include "AssetTest.h"
 
 namespace AssetTests {
 namespace {
@@ -118,7 +118,7 @@ TEST_F(ResourcesTest, MissingAndOutsidePathsGiveNothing) {
     EXPECT_EQ(log->Count(Engine::LogLevel::Warning), 0u);
 
     for (const std::string& path : {std::string("../outside"), absolute, std::string("ui/../ui/icon"),
-                                   std::string("ui/./icon"), std::string("ui//icon"), std::string("ui\\icon")})
+                                    std::string("ui/./icon"), std::string("ui//icon"), std::string("ui\\icon")})
         EXPECT_FALSE(Resources::Load<Texture2D>(path)) << path;
     EXPECT_EQ(log->Count(Engine::LogLevel::Warning), 6u);
 }

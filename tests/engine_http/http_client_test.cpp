@@ -478,7 +478,8 @@ TEST_F(HttpClientTest, ALargeDownloadGoesStraightToTheFile) {
 // starts the next download with a new one, all on the notification thread.
 TEST_F(HttpClientTest, AHandlerMayDestroyItsClientAndStartTheNext) {
     constexpr int files = 3;
-    for (int i = 0; i < files; ++i) TestSupport::WriteFile(www / (std::to_string(i) + ".txt"), "file " + std::to_string(i));
+    for (int i = 0; i < files; ++i)
+        TestSupport::WriteFile(www / (std::to_string(i) + ".txt"), "file " + std::to_string(i));
     struct Chain {
         std::string baseUrl;
         fs::path folder;
@@ -528,7 +529,8 @@ TEST_F(HttpClientTest, AHandlerMayDestroyItsClientAndStartTheNext) {
 // waiting at once while the last download runs and is delivered.
 TEST_F(HttpClientTest, HandlersThatWaitForOtherClientsHoldUpNone) {
     constexpr int depth = 4;
-    for (int i = 0; i < depth; ++i) TestSupport::WriteFile(www / (std::to_string(i) + ".txt"), "file " + std::to_string(i));
+    for (int i = 0; i < depth; ++i)
+        TestSupport::WriteFile(www / (std::to_string(i) + ".txt"), "file " + std::to_string(i));
     struct Nest {
         std::string baseUrl;
         fs::path folder;
@@ -562,7 +564,8 @@ TEST_F(HttpClientTest, HandlersThatWaitForOtherClientsHoldUpNone) {
     nest.Start(0);
     {
         std::unique_lock lock(nest.mutex);
-        ASSERT_TRUE(nest.changed.wait_for(lock, 30s, [&] { return nest.ended[0]; })) << "a waiting handler held up the next download";
+        ASSERT_TRUE(nest.changed.wait_for(lock, 30s, [&] { return nest.ended[0]; }))
+            << "a waiting handler held up the next download";
     }
     for (int i = 0; i < depth; ++i) {
         EXPECT_TRUE(nest.results[i].ok) << i << ": " << nest.results[i].error;
@@ -715,7 +718,8 @@ TEST_F(HttpClientTest, ChainsOfQuickAndSlowHandlersOnSeveralClientsAllEnd) {
     for (auto& one : chains) one->Start(0);
     for (auto& one : chains) {
         std::unique_lock lock(one->mutex);
-        ASSERT_TRUE(one->changed.wait_for(lock, 60s, [&] { return one->ended; })) << "client " << one->seed << " stalled";
+        ASSERT_TRUE(one->changed.wait_for(lock, 60s, [&] { return one->ended; }))
+            << "client " << one->seed << " stalled";
     }
     for (auto& one : chains) {
         const auto results = one->events.Completions();

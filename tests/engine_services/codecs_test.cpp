@@ -12,8 +12,10 @@ Engine::Image Sample() {
     Engine::Image image;
     image.width = 3;
     image.height = 2;
+    // clang-format off
     image.rgba = {255, 0,   0,   255, 0,  255, 0,  128, 0,   0,   255, 0,
                   10,  20,  30,  40,  50, 60,  70, 80,  200, 210, 220, 230};
+    // clang-format on
     return image;
 }
 
@@ -90,11 +92,10 @@ TEST(WavCodec, SixteenBitRoundTrip) {
 
 TEST(WavCodec, OtherSampleFormatsAndBadFiles) {
     // 8-bit mono, one odd-sized chunk before the data to check the padding rule.
-    std::vector<std::uint8_t> wav = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E',
-                                     'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0,
-                                     0x40, 0x1f, 0, 0, 0x40, 0x1f, 0, 0, 1, 0, 8, 0,
-                                     'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0,
-                                     'd', 'a', 't', 'a', 3, 0, 0, 0, 0, 128, 255};
+    std::vector<std::uint8_t> wav = {'R', 'I', 'F', 'F', 0,   0,   0,   0,   'W', 'A',  'V',  'E', 'f', 'm',  't',
+                                     ' ', 16,  0,   0,   0,   1,   0,   1,   0,   0x40, 0x1f, 0,   0,   0x40, 0x1f,
+                                     0,   0,   1,   0,   8,   0,   'L', 'I', 'S', 'T',  3,    0,   0,   0,    'a',
+                                     'b', 'c', 0,   'd', 'a', 't', 'a', 3,   0,   0,    0,    0,   128, 255};
     auto sound = Engine::DecodeWav(wav);
     ASSERT_TRUE(sound);
     EXPECT_EQ(sound->frequency, 8000);

@@ -39,7 +39,8 @@ TEST(Log, LinesFromManyThreadsAreKeptWhole) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
         threads.emplace_back([t] {
-            for (int i = 0; i < 200; ++i) Engine::Log::Info("thread " + std::to_string(t) + " line " + std::to_string(i));
+            for (int i = 0; i < 200; ++i)
+                Engine::Log::Info("thread " + std::to_string(t) + " line " + std::to_string(i));
         });
     for (auto& t : threads) t.join();
     EXPECT_EQ(log->Count(LogLevel::Info), 1600u);

@@ -9,7 +9,8 @@ using Engine::Milliseconds;
 TEST(ManualTimers, FirstTickAfterTheDueTimeThenEveryPeriod) {
     Engine::ManualTimers clock;
     std::vector<long> ticks;
-    auto timer = Engine::Timers::Start([&] { ticks.push_back(clock.Now().count()); }, Milliseconds(1000), Milliseconds(50));
+    auto timer =
+        Engine::Timers::Start([&] { ticks.push_back(clock.Now().count()); }, Milliseconds(1000), Milliseconds(50));
     clock.Advance(Milliseconds(999));
     EXPECT_TRUE(ticks.empty());
     clock.Advance(Milliseconds(1));

@@ -53,8 +53,8 @@ TEST_F(AnimationTest, WritesBeforeLateUpdateAndNotifiesOncePerFrame) {
     player->AddTrack("offset", std::vector<Keyframe<Vector4>>{{1, {2, 4, 6, 8}}, {0, {0, 0, 0, 0}}});
 
     StepFrame(0.5);
-    EXPECT_THAT(Events(), testing::ElementsAre("update alpha=-1.000000", "notified alpha=0.000000",
-                                               "late alpha=0.000000"));
+    EXPECT_THAT(Events(),
+                testing::ElementsAre("update alpha=-1.000000", "notified alpha=0.000000", "late alpha=0.000000"));
     StepFrame(0.5);
     EXPECT_EQ(target->alpha, 0.5f);
     EXPECT_EQ(target->tint, Color(0.5f, 0.25f, 0, 0.5f));

@@ -13,8 +13,7 @@ struct ModeCase {
     bool goneAtOnce;
 };
 
-const ModeCase kModes[] = {{"PlayModeDefersToTheEndOfTheFrame", true, false},
-                           {"EditModeDestroysAtOnce", false, true}};
+const ModeCase kModes[] = {{"PlayModeDefersToTheEndOfTheFrame", true, false}, {"EditModeDestroysAtOnce", false, true}};
 
 class DestroyByMode : public UiTest, public testing::WithParamInterface<ModeCase> {};
 

@@ -147,10 +147,12 @@ TEST_F(MaterialChainTest, AnInactiveGraphicIsRebuiltOnlyOnceItIsActiveAgain) {
 
 struct StencilCase {
     const char* name;
+    // clang-format off
     int masks;               // nested masks above the image
     int disabledMask;        // 1-based index of a mask whose component is disabled; 0: none
     float expectedStencil;   // what the chain's input carries; 0: the base material itself
 };
+// clang-format on
 
 const StencilCase kStencils[] = {
     {"NoMask", 0, 0, 0},
@@ -227,7 +229,7 @@ TEST_F(MaterialChainTest, EnablingAMaskOrMovingUnderOneMarksTheGraphicsBelow) {
     outside->transform()->SetParent(maskImage->transform(), false);
     StepFrame(0.02);
     EXPECT_THAT(TakeCalls(), testing::UnorderedElementsAre("In<Default UI Material (stencil 1)",
-                                                            "Out<Default UI Material (stencil 1)"));
+                                                           "Out<Default UI Material (stencil 1)"));
     EXPECT_EQ(outsideTagger->given->GetFloat("_Stencil"), 1);
 }
 

@@ -38,6 +38,7 @@ struct LayoutCase {
 // The parent is a root rectangle of 200 x 100 with its pivot in the middle: its rect runs
 // from (-100, -50) to (100, 50).
 const LayoutCase kLayouts[] = {
+    // clang-format off
     {"PointAnchorsInTheMiddle", {0, 0, 0}, {1, 1, 1}, {},
      {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {20, 10}, {0, 0}},
      {-10, -5, 20, 10}, {-10, -5, 0}, {10, 5, 0}, {0, 0, 0}},
@@ -61,6 +62,7 @@ const LayoutCase kLayouts[] = {
      {{1, 1}, {1, 1}, {1, 1}, {10, 20}, {0, 0}},
      {-10, -20, 10, 20}, {-10, 30, 0}, {0, 50, 0}, {0, 50, 0}},
 };
+// clang-format on
 
 class RectLayout : public UiTest, public testing::WithParamInterface<LayoutCase> {};
 

@@ -28,7 +28,8 @@ struct PixelBox {
 };
 
 Color32 At(const Image& image, int x, int y) {
-    const auto* p = &image.rgba[(static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)) * 4];
+    const auto* p =
+        &image.rgba[(static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)) * 4];
     return {p[0], p[1], p[2], p[3]};
 }
 
@@ -60,7 +61,8 @@ testing::AssertionResult PixelsAre(const Image& image, std::initializer_list<std
             const Color32 got = At(image, x, y);
             if (Near(got, want, tolerance)) continue;
             if (wrong++ == 0)
-                first = "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is " + Text(got) + ", not " + Text(want);
+                first = "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is " + Text(got) + ", not " +
+                        Text(want);
         }
     if (wrong == 0) return testing::AssertionSuccess();
     return testing::AssertionFailure() << wrong << " pixels differ; the first: " << first;
@@ -114,9 +116,7 @@ TEST_P(ExactPixels, ARedTenByTenImageLandsOnExactlyItsPixels) {
             size = {5, 5};
             break;
         }
-        case RedSquare::CanvasMovedInTheWorld:
-            canvas->transform()->SetLocalPosition({300, -200, 0});
-            break;
+        case RedSquare::CanvasMovedInTheWorld: canvas->transform()->SetLocalPosition({300, -200, 0}); break;
         default: break;
     }
     auto image = MakeChild<UI::Image>(parent, "Red", position, size);
@@ -188,10 +188,12 @@ TEST_F(RenderTest, TransparentCornersOfASpriteLeaveTheBackground) {
 
     const Image pixels = renderer.Render(*canvas, Color::White());
 
+    // clang-format off
     EXPECT_TRUE(PixelsAre(pixels,
                           {{{2, 2, 3, 3}, kWhite}, {{5, 2, 6, 3}, kWhite}, {{2, 5, 3, 6}, kWhite}, {{5, 5, 6, 6}, kWhite},
                            {{2, 2, 6, 6}, kGreen}},
                           kWhite));
+    // clang-format on
 }
 
 struct AtlasCase {

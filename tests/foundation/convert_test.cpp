@@ -107,7 +107,8 @@ TEST(ValueConversion, TextToBooleansCharactersAndDates) {
                  {"TRUE", &Inv, true},
                  {"yes", &Inv, false, Fails::Format},
                  {"1", &Inv, false, Fails::Format}});
-    Check<char16_t>({{"a", &Inv, u'a'}, {"中", &Inv, u'中'}, {"ab", &Inv, 0, Fails::Format}, {"", &Inv, 0, Fails::Format}});
+    Check<char16_t>(
+        {{"a", &Inv, u'a'}, {"中", &Inv, u'中'}, {"ab", &Inv, 0, Fails::Format}, {"", &Inv, 0, Fails::Format}});
     Check<DateTime>({{"01/02/2024 03:04:05", &Inv, DateTime(2024, 1, 2, 3, 4, 5)},
                      {"02.01.2024", &De, DateTime(2024, 1, 2)},
                      {"2024-01-02T03:04:05", &Inv, DateTime(2024, 1, 2, 3, 4, 5)},
@@ -130,7 +131,8 @@ TEST(ValueConversion, BetweenNumbersRoundsHalfToEvenAndChecksRange) {
     EXPECT_THROW(ConvertValue<int>(3e9), OverflowError);
     EXPECT_THROW(ConvertValue<std::uint8_t>(300), OverflowError);
     EXPECT_THROW(ConvertValue<std::uint32_t>(-1), OverflowError);
-    EXPECT_EQ(ConvertValue<std::uint64_t>(std::numeric_limits<std::uint64_t>::max()), std::numeric_limits<std::uint64_t>::max());
+    EXPECT_EQ(ConvertValue<std::uint64_t>(std::numeric_limits<std::uint64_t>::max()),
+              std::numeric_limits<std::uint64_t>::max());
     EXPECT_EQ(ConvertValue<float>(0.1), 0.1f);
     EXPECT_EQ(ConvertValue<int>(true), 1);
     EXPECT_EQ(ConvertValue<double>(false), 0.0);

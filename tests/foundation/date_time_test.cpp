@@ -10,12 +10,14 @@ TEST(DateTime, FieldsRoundTripThroughTicks) {
         int y, mo, d, h, mi, s, ms;
         int dayOfWeek, dayOfYear;
     } cases[] = {
+        // clang-format off
         {1, 1, 1, 0, 0, 0, 0, 1, 1},           // a Monday
         {1970, 1, 1, 0, 0, 0, 0, 4, 1},        // a Thursday
         {2000, 2, 29, 12, 30, 15, 250, 2, 60}, // 2000 is a leap year
         {2024, 12, 31, 23, 59, 59, 999, 2, 366},
         {9999, 12, 31, 23, 59, 59, 999, 5, 365},
     };
+    // clang-format on
     for (const auto& c : cases) {
         const DateTime t(c.y, c.mo, c.d, c.h, c.mi, c.s, c.ms);
         const DateTime back(t.Ticks());

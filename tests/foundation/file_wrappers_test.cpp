@@ -307,21 +307,35 @@ TEST(OFile, OpenModesMakeFindEmptyAndAppend) {
     TempDir dir;
     const OFile f(dir / "f");
     EXPECT_THROW(f.Open(FileMode::Open), Tarvex::IOError);
-    { auto s = f.Open(FileMode::CreateNew); s << "abc"; }
+    {
+        auto s = f.Open(FileMode::CreateNew);
+        s << "abc";
+    }
     EXPECT_THROW(f.Open(FileMode::CreateNew), Tarvex::IOError);
-    { auto s = f.Open(FileMode::Append); s << "de"; }
+    {
+        auto s = f.Open(FileMode::Append);
+        s << "de";
+    }
     EXPECT_EQ(ReadFile(dir / "f"), "abcde");
-    { auto s = f.Open(FileMode::OpenOrCreate, FileAccess::Write); s << "X"; }
+    {
+        auto s = f.Open(FileMode::OpenOrCreate, FileAccess::Write);
+        s << "X";
+    }
     EXPECT_EQ(ReadFile(dir / "f"), "Xbcde");
-    { auto s = f.OpenWrite(); s << "YY"; }
+    {
+        auto s = f.OpenWrite();
+        s << "YY";
+    }
     EXPECT_EQ(ReadFile(dir / "f"), "YYcde");
     { auto s = f.Open(FileMode::Truncate, FileAccess::ReadWrite, FileShare::Read); }
     EXPECT_EQ(ReadFile(dir / "f"), "");
     EXPECT_THROW(f.Open(FileMode::Create, FileAccess::Read), Tarvex::ArgumentError);
     EXPECT_THROW(f.Open(FileMode::Append, FileAccess::ReadWrite), Tarvex::ArgumentError);
+    // clang-format off
     { auto s = f.AppendText(); s << "line"; }
     { auto s = f.OpenText(); std::string line; std::getline(s, line); EXPECT_EQ(line, "line"); }
 }
+// clang-format on
 
 TEST(OFile, ReadOnlyFlagAndWriteTime) {
     TempDir dir;
@@ -394,6 +408,7 @@ TEST(OProcess, OnlySpaceAndTabSeparateArgumentsLineBreaksStayInside) {
         const char* line;
         List args;
     } cases[] = {
+        // clang-format off
         {"line1\nline2", {"line1\nline2"}},
         {"a\r\nb c", {"a\r\nb", "c"}},
         {"\n", {"\n"}},
@@ -401,6 +416,7 @@ TEST(OProcess, OnlySpaceAndTabSeparateArgumentsLineBreaksStayInside) {
         {"a\vb\fc", {"a\vb\fc"}},
         {"\"x\ny\" z", {"x\ny", "z"}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(detail::SplitCommandLine(c.line), c.args);

@@ -183,8 +183,8 @@ TEST(CompositeFormat, PlaceholdersAlignmentAndBraces) {
 }
 
 TEST(CompositeFormat, BadFormatsAreFormatErrors) {
-    const char* bad[] = {"{1}", "{0", "}", "{", "{a}", "{0,}", "{0:F2", "{0,x}", "{-1}", "a}b", "{0:{}", "{0:Q}",
-                         "{0:D}", "{0:X}", "{0:F1001}", "{0:'open}"};
+    const char* bad[] = {"{1}",  "{0",  "}",     "{",     "{a}",   "{0,}",  "{0:F2",     "{0,x}",
+                         "{-1}", "a}b", "{0:{}", "{0:Q}", "{0:D}", "{0:X}", "{0:F1001}", "{0:'open}"};
     for (const char* f : bad) EXPECT_THROW(Format(Inv, f, 1.5), FormatError) << f;
     EXPECT_THROW(Format(Inv, "{0:Z}", Colour::Red), FormatError);
     EXPECT_THROW(Format(Inv, "{0}"), FormatError);

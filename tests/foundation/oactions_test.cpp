@@ -142,7 +142,10 @@ TEST(OActions, ANestedRunOfTheSameListKeepsBothPlaces) {
 TEST(OActions, ACallbackMayDestroyTheListThatRunsIt) {
     auto owner = std::make_unique<OActions<>>();
     std::vector<std::string> log;
-    owner->Add(Delegate<void()>::FromCallable([&] { owner.reset(); log.push_back("closed"); }));
+    owner->Add(Delegate<void()>::FromCallable([&] {
+        owner.reset();
+        log.push_back("closed");
+    }));
     owner->Add(Delegate<void()>::FromCallable([&] { log.push_back("next"); }));
     owner->Run();
     EXPECT_EQ(log, (std::vector<std::string>{"closed", "next"}));
@@ -179,7 +182,8 @@ TEST(OActions, AdoptedListsAreShared) {
     List<Delegate<void(int, std::string)>> shared;
     OActions<int, std::string> one(shared), two(shared);
     std::string got;
-    one.Add(Delegate<void(int, std::string)>::FromCallable([&](int n, std::string s) { got += std::to_string(n) + s; }));
+    one.Add(
+        Delegate<void(int, std::string)>::FromCallable([&](int n, std::string s) { got += std::to_string(n) + s; }));
     EXPECT_EQ(two.Count(), 1);
     two.Run(3, "x");
     EXPECT_EQ(got, "3x");
@@ -191,7 +195,8 @@ TEST(OActions, AdoptedListsAreShared) {
 
     OActions<int, int, int, int> four;
     int sum = 0;
-    four.Add(Delegate<void(int, int, int, int)>::FromCallable([&](int a, int b, int c, int d) { sum = a + b + c + d; }));
+    four.Add(
+        Delegate<void(int, int, int, int)>::FromCallable([&](int a, int b, int c, int d) { sum = a + b + c + d; }));
     four.RunAndClear(1, 2, 3, 4);
     EXPECT_EQ(sum, 10);
 }

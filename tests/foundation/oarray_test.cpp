@@ -18,9 +18,15 @@ TEST(OArray, ArrayToStringPrintsTheRangeInsideTheArray) {
     struct {
         int start, num;
         const char* want;
-    } cases[] = {{1, 2, "2,3"}, {3, 10, "4,5"}, {5, 1, ""}, {2, 0, ""}, {2, -1, ""}, {-1, 0, ""},
+    } cases[] = {{1, 2, "2,3"},
+                 {3, 10, "4,5"},
+                 {5, 1, ""},
+                 {2, 0, ""},
+                 {2, -1, ""},
+                 {-1, 0, ""},
                  {0, std::numeric_limits<int>::max(), "1,2,3,4,5"}};
-    for (const auto& c : cases) EXPECT_EQ(OArray::ArrayToString(five, c.start, c.num, ","), c.want) << c.start << "," << c.num;
+    for (const auto& c : cases)
+        EXPECT_EQ(OArray::ArrayToString(five, c.start, c.num, ","), c.want) << c.start << "," << c.num;
     EXPECT_THROW(OArray::ArrayToString(five, -1, 3, ","), ArgumentOutOfRangeError);
     EXPECT_EQ(OArray::ArrayToString(std::vector<int>{1, 2, 3}), "123");
     EXPECT_EQ(OArray::ArrayToString(std::vector<int>{1, 2, 3}, 1), "23");

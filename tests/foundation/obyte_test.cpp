@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/Errors.h"
 #include "foundation/Culture.h"
+#include "foundation/Errors.h"
 #include "foundation/OByte.h"
 
 using Tarvex::Collections::OByte;
@@ -40,9 +40,11 @@ TEST(OByte, SizePrefixesTakeOneTwoFourOrFiveBytesAndReadBack) {
         std::int32_t size;
         const char* bytes;
     } cases[] = {
+        // clang-format off
         {0, "00"},          {127, "7F"},          {128, "80 80"},          {16383, "BF FF"},
         {16384, "C0 00 40 00"}, {536870911, "DF FF FF FF"}, {536870912, "E0 20 00 00 00"}, {-1, "E0 FF FF FF FF"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
         EXPECT_EQ(OByte::SizeToByte(c.size), Hex(c.bytes));
@@ -59,7 +61,11 @@ TEST(OByte, NumbersAreBigEndianWithTheirExactBytes) {
     EXPECT_EQ(OByte::ToByte(std::int16_t{-2}), Hex("FF FE"));
     EXPECT_EQ(OByte::ToByte(std::uint64_t{0x0102030405060708}), Hex("01 02 03 04 05 06 07 08"));
     EXPECT_EQ(OByte::ToByte(true), Hex("01"));
-    EXPECT_EQ(Written([](OByte& b) { b.Append(std::int8_t{-1}); b.Append(std::uint8_t{7}); }), Hex("FF 07"));
+    EXPECT_EQ(Written([](OByte& b) {
+                  b.Append(std::int8_t{-1});
+                  b.Append(std::uint8_t{7});
+              }),
+              Hex("FF 07"));
 }
 
 TEST(OByte, EveryScalarComesBackInOrder) {
@@ -109,7 +115,8 @@ TEST(OByte, StringsAreASizePrefixAndTheirUtf8Bytes) {
     EXPECT_EQ(OByte::ToByte("汉字"), Hex("06 E6 B1 89 E5 AD 97"));
 
     OByte b;
-    for (const std::string& s : {std::string(), std::string("abc"), std::string("汉字"), std::string(20000, 'y')}) b.Append(s);
+    for (const std::string& s : {std::string(), std::string("abc"), std::string("汉字"), std::string(20000, 'y')})
+        b.Append(s);
     b.AppendEnd();
     EXPECT_EQ(b.PopString(), "");
     EXPECT_EQ(b.PopString(), "abc");
@@ -119,7 +126,9 @@ TEST(OByte, StringsAreASizePrefixAndTheirUtf8Bytes) {
 
 TEST(OByte, BytesThatAreNotUtf8ReadAsReplacementCharacters) {
     OByte b(Hex("03 61 FF 62"));
+    // clang-format off
     EXPECT_EQ(b.PopString(), "a\xEF\xBF\xBD" "b");
+    // clang-format on
 }
 
 TEST(OByte, ByteBlocksRoundTripFromArraysAndSpans) {
@@ -133,7 +142,8 @@ TEST(OByte, ByteBlocksRoundTripFromArraysAndSpans) {
 
 TEST(OByte, VectorsAndColoursAreTheirFloatComponents) {
     EXPECT_EQ(OByte::ToByte(Engine::Color(1, 0, 0.5f, 1)), Hex("3F800000 00000000 3F000000 3F800000"));
-    EXPECT_EQ(Written([](OByte& b) { b.Append(Engine::Color(1, 0, 0.5f, 1)); }), OByte::ToByte(Engine::Color(1, 0, 0.5f, 1)));
+    EXPECT_EQ(Written([](OByte& b) { b.Append(Engine::Color(1, 0, 0.5f, 1)); }),
+              OByte::ToByte(Engine::Color(1, 0, 0.5f, 1)));
     EXPECT_EQ(OByte::ToByte(Engine::Vector2(1, -2)), Hex("3F800000 C0000000"));
 
     OByte b;
@@ -173,11 +183,13 @@ TEST(OByte, AReadPastTheEndFailsAndKeepsWhatWasReadBefore) {
 
 TEST(OByte, APrefixAnnouncingMoreThanRemainsFailsBeforeAllocatingAndKeepsTheCursor) {
     const char* cases[] = {
+        // clang-format off
         "05 61 62",             // five bytes announced, two there
         "E0 7F FF FF FF 00",    // two gigabytes announced
         "E0 FF FF FF FF",       // negative
         "DF FF FF FF",          // half a gigabyte, nothing there
     };
+    // clang-format on
     for (const char* bytes : cases) {
         SCOPED_TRACE(bytes);
         {
@@ -198,8 +210,7 @@ using Tarvex::List;
 using Tarvex::Collections::ORow;
 
 TEST(OByte, RowsAreTheirFieldsWithoutAPrefix) {
-    EXPECT_EQ(Written([](OByte& b) { b.Append(ORow<std::int32_t, std::string>(1, "ab")); }),
-              Hex("00000001 02 61 62"));
+    EXPECT_EQ(Written([](OByte& b) { b.Append(ORow<std::int32_t, std::string>(1, "ab")); }), Hex("00000001 02 61 62"));
     EXPECT_EQ(Written([](OByte& b) { b.Append(ORow<std::int32_t, std::int32_t, std::int32_t>(1, 2, -1)); }),
               Hex("00000001 00000002 FFFFFFFF"));
 
@@ -222,7 +233,9 @@ TEST(OByte, RowsAreTheirFieldsWithoutAPrefix) {
 TEST(OByte, ListsAreACountAndTheirItems) {
     EXPECT_EQ(Written([](OByte& b) { b.Append(List<std::int32_t>{1, -2}); }), Hex("02 00000001 FFFFFFFE"));
     EXPECT_EQ(Written([](OByte& b) { b.Append(List<std::string>{"a", ""}); }), Hex("02 01 61 00"));
-    EXPECT_EQ(Written([](OByte& b) { b.Append(List<ORow<std::string, std::string>>{{"k", "v"}}); }),
+    EXPECT_EQ(Written([](OByte& b) {
+                  b.Append(List<ORow<std::string, std::string>>{{"k", "v"}});
+              }),
               Hex("01 01 6B 01 76"));
 
     OByte b;
@@ -280,7 +293,9 @@ TEST(OByte, BooleanListsPackEightToAByteAndLeaveTheCallersListAlone) {
 }
 
 TEST(OByte, DictionariesAreACountAndEachKeyAndValueInOrder) {
-    EXPECT_EQ(Written([](OByte& b) { b.Append(Dictionary<std::string, std::uint8_t>{{"b", 2}, {"a", 1}}); }),
+    EXPECT_EQ(Written([](OByte& b) {
+                  b.Append(Dictionary<std::string, std::uint8_t>{{"b", 2}, {"a", 1}});
+              }),
               Hex("02 01 62 02 01 61 01"));
 
     OByte b;

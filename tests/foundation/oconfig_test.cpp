@@ -20,8 +20,8 @@
 #include "foundation/OConfig.h"
 #include "foundation/OTextFile.h"
 
-using Tarvex::Collections::OConfig;
 using Tarvex::List;
+using Tarvex::Collections::OConfig;
 using TestSupport::ReadFile;
 using TestSupport::TempDir;
 using TestSupport::WriteFile;
@@ -76,12 +76,16 @@ TEST(OConfig, SavingWithOrWithoutSpacesDecidesWhetherEmptyValuesComeBack) {
     config.Set("a", "1");
     config.Set("b", "");
     config.Save(dir / "plain.txt");
+    // clang-format off
     EXPECT_EQ(ReadFile(dir / "plain.txt"), "\xEF\xBB\xBF" "a:1\r\nb:");
+    // clang-format on
     const auto plain = OConfig::Create(dir / "plain.txt");
     EXPECT_FALSE(plain.Has("b"));
     EXPECT_EQ(plain.GetString("a"), "1");
     config.Save(dir / "spaced.txt", true);
+    // clang-format off
     EXPECT_EQ(ReadFile(dir / "spaced.txt"), "\xEF\xBB\xBF" "a : 1\r\nb : ");
+    // clang-format on
     const auto spaced = OConfig::Create(dir / "spaced.txt");
     EXPECT_EQ(spaced.GetString("b"), "");
     EXPECT_EQ(spaced.Count(), 2);
@@ -96,8 +100,10 @@ TEST(OConfig, AKeyHoldingTheSeparatorComesBackCut) {
 }
 
 TEST(OConfig, ScalarGettersGiveTheDefaultOnlyForAnAbsentKey) {
+    // clang-format off
     const auto config = OConfig::CreateByData("n:12abc\r\nm:-42\r\nbig:99999999999\r\nyes:yes\r\nt: TRUE \r\nf:false\r\n"
                                               "x:1.5e3\r\nd:not a date\r\nwhen:03/02/2024 13:05:09");
+    // clang-format on
     EXPECT_EQ(config.GetInt("n", 5), 0);
     EXPECT_EQ(config.GetInt("absent", 5), 5);
     EXPECT_EQ(config.GetInt("m"), -42);
@@ -122,6 +128,7 @@ TEST(OConfig, NumbersAreWrittenInTheGeneralFormat) {
         std::function<void()> set;
         const char* text;
     } cases[] = {
+        // clang-format off
         {"f", [&] { config.Set("f", 123456.789f); }, "123456.8"},
         {"d", [&] { config.Set("d", 0.1 + 0.2); }, "0.3"},
         {"small", [&] { config.Set("small", 0.00001f); }, "1E-05"},
@@ -138,6 +145,7 @@ TEST(OConfig, NumbersAreWrittenInTheGeneralFormat) {
         {"empty", [&] { config.Set("empty", List<std::int32_t>{}, ","); }, ""},
         {"side", [&] { config.Set("side", Side::Right); }, "Right"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         c.set();
@@ -156,7 +164,9 @@ TEST(OConfig, AFileWrittenUnderOneCultureReadsBackUnderAnother) {
         config.Set("when", Tarvex::DateTime(2024, 12, 31, 23, 59, 58));
         config.Save(dir / "c.txt");
     }
+    // clang-format off
     EXPECT_EQ(ReadFile(dir / "c.txt"), "\xEF\xBB\xBF" "f:1.25\r\nd:-1234.5\r\nv:0.5,1.5,-2.25\r\nwhen:12/31/2024 23:59:58");
+    // clang-format on
     for (const Tarvex::Culture* culture : {&Tarvex::Culture::CommaDecimal(), &Tarvex::Culture::Invariant()}) {
         Tarvex::ScopedCulture scoped(*culture);
         const auto config = OConfig::Create(dir / "c.txt");
@@ -169,8 +179,10 @@ TEST(OConfig, AFileWrittenUnderOneCultureReadsBackUnderAnother) {
 }
 
 TEST(OConfig, VectorsAndColoursReadTheirComponents) {
+    // clang-format off
     const auto config = OConfig::CreateByData("a:1, 2\r\nb:1,2,3\r\nc:1\r\nd:1,x\r\nbig:300,0,0,255\r\nneg:-1,20,256,7\r\n"
                                               "ints: 4 ,-5,6");
+    // clang-format on
     EXPECT_EQ(config.GetVector2("a", {}), Engine::Vector2(1, 2));
     EXPECT_EQ(config.GetVector2("b", {}), Engine::Vector2(1, 2));
     EXPECT_EQ(config.GetVector2("absent", {9, 9}), Engine::Vector2(9, 9));
@@ -224,7 +236,8 @@ TEST(OConfig, RemovalsAndReplacementsKeepTheOrderOfTheRest) {
     EXPECT_THROW(config.Remove([](const std::string& key) -> bool {
         if (key == "d") throw Tarvex::InvalidOperationError("no");
         return true;
-    }), Tarvex::InvalidOperationError);
+    }),
+                 Tarvex::InvalidOperationError);
     EXPECT_EQ(config.Count(), 2);
     config.Remove(List<std::string>{"b", "zz"});
     EXPECT_EQ(config.Text(), "d:4");
@@ -241,7 +254,9 @@ TEST(OConfig, AMissingFileKeepsTheEntriesAndBindsThePath) {
     EXPECT_EQ(config.GetString("a"), "1");
     EXPECT_EQ(config.Path, dir / "missing.txt");
     config.Save();
+    // clang-format off
     EXPECT_EQ(ReadFile(dir / "missing.txt"), "\xEF\xBB\xBF" "a:1");
+    // clang-format on
     WriteFile(dir / "missing.txt", "b:2");
     EXPECT_EQ(config.ReLoad().Text(), "b:2");
 }
@@ -254,7 +269,9 @@ TEST(OConfig, SaveReplacesTheFileWholeAndLeavesNoTemporaryFile) {
     WriteFile(dir / "c.txt", std::string(5000, 'x'));
     auto config = OConfig::CreateByData("k:v");
     config.Save(dir / "c.txt");
+    // clang-format off
     EXPECT_EQ(ReadFile(dir / "c.txt"), "\xEF\xBB\xBF" "k:v");
+    // clang-format on
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++files;
     EXPECT_EQ(files, 2u);  // c.txt and the folder deep

@@ -43,9 +43,15 @@ TEST(OCount, EndTestReadsTheCountLeftByTheStepCallback) {
 
 TEST(OCount, RunWithMembersThatFinishAtOnce) {
     std::vector<std::string> order;
-    OCount::Run([&] { order.push_back("end"); },
-                {[&](const std::shared_ptr<OCount>& c) { order.push_back("a"); c->Add(); },
-                 [&](const std::shared_ptr<OCount>& c) { order.push_back("b"); c->Add(); order.push_back("b done"); }});
+    OCount::Run([&] { order.push_back("end"); }, {[&](const std::shared_ptr<OCount>& c) {
+                                                      order.push_back("a");
+                                                      c->Add();
+                                                  },
+                                                  [&](const std::shared_ptr<OCount>& c) {
+                                                      order.push_back("b");
+                                                      c->Add();
+                                                      order.push_back("b done");
+                                                  }});
     EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "end", "b done"}));
 }
 
@@ -69,7 +75,7 @@ TEST(OCount, RunWithNoMembersCallsNothingAndAnEmptyMemberStopsTheRest) {
 
     bool third = false;
     EXPECT_THROW(OCount::Run([&] { ++ends; }, {[](const std::shared_ptr<OCount>& c) { c->Add(); }, nullptr,
-                                              [&](const std::shared_ptr<OCount>&) { third = true; }}),
+                                               [&](const std::shared_ptr<OCount>&) { third = true; }}),
                  std::bad_function_call);
     EXPECT_FALSE(third);
     EXPECT_EQ(ends, 0);

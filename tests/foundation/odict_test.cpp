@@ -49,7 +49,8 @@ TEST(ODict, ParsesRowsOfKeyAndValue) {
     EXPECT_THROW((ODict::CreateDict<std::string, int>("a:x", "\r\n", ":")), FormatError);
     EXPECT_EQ((ODict::CreateDict<std::string, int>("a: 5", "\r\n", ":"))["a"], 5);
     EXPECT_TRUE((ODict::CreateDict<std::string, std::string>("a:b", "\r\n", "")).empty());
-    EXPECT_EQ(EntriesOf(ODict::CreateDict<std::string, std::string>("a:b\r\nc:d", "", ":")), (Entries{{"a", "b\r\nc:d"}}));
+    EXPECT_EQ(EntriesOf(ODict::CreateDict<std::string, std::string>("a:b\r\nc:d", "", ":")),
+              (Entries{{"a", "b\r\nc:d"}}));
 }
 
 TEST(ODict, PrintsAndParsesBack) {
@@ -72,7 +73,8 @@ TEST(ODict, PairsListsAndSelectors) {
     auto one = ODict::CreateDict(Strings{"a"}, Ints{1, 2});
     EXPECT_EQ(one.Count(), 1);
     EXPECT_EQ(one["a"], 1);
-    auto byLength = ODict::CreateDict<std::size_t, std::string>(Strings{"a", "bb"}, [](const std::string& s) { return s.size(); });
+    auto byLength =
+        ODict::CreateDict<std::size_t, std::string>(Strings{"a", "bb"}, [](const std::string& s) { return s.size(); });
     EXPECT_EQ(byLength[2], "bb");
     auto three = ODict::CreateDict<std::string, char, std::size_t>(
         Strings{"xy"}, [](const std::string& s) { return s[0]; }, [](const std::string& s) { return s.size(); });
@@ -89,15 +91,23 @@ TEST(ODict, ConvertsAndFilters) {
     auto before = ints;
     EXPECT_THROW(ODict::DictToType(Dictionary<std::string, std::string>{{"1", "x"}}, ints), FormatError);
     EXPECT_TRUE(ints.SameAs(before));
-    EXPECT_THROW(ODict::DictToType(Dictionary<std::string, std::string>{{"1", "1"}, {"01", "2"}}, ints), DuplicateKeyError);
+    EXPECT_THROW(ODict::DictToType(Dictionary<std::string, std::string>{{"1", "1"}, {"01", "2"}}, ints),
+                 DuplicateKeyError);
 
     auto doubled = ODict::DictToType<std::string, std::string, int>(
         texts, [](const std::string&, const std::string& v) { return std::stoi(v) * 2; });
     EXPECT_EQ(doubled["2"], 40);
     std::vector<std::string> order;
     auto swapped = ODict::DictToType<std::string, std::string, std::string, std::string>(
-        texts, [&](const std::string& k, const std::string&) { order.push_back("k" + k); return k; },
-        [&](const std::string& k, const std::string& v) { order.push_back("v" + k); return v; });
+        texts,
+        [&](const std::string& k, const std::string&) {
+            order.push_back("k" + k);
+            return k;
+        },
+        [&](const std::string& k, const std::string& v) {
+            order.push_back("v" + k);
+            return v;
+        });
     EXPECT_EQ(order, (std::vector<std::string>{"k1", "v1", "k2", "v2"}));
     EXPECT_THROW((ODict::DictToType<std::string, std::string, std::string, std::string>(
                      texts, [](const std::string&, const std::string&) { return std::string("same"); },
@@ -106,10 +116,11 @@ TEST(ODict, ConvertsAndFilters) {
 
     auto big = ODict::SubDictByFun(texts, [](const std::string& k, const std::string&) { return k == "2"; });
     EXPECT_EQ(big.Count(), 1);
-    EXPECT_THROW(ODict::SubDictByFun(texts, [&](const std::string&, const std::string&) {
-                     texts.Set("3", "30");
-                     return true;
-                 }),
+    EXPECT_THROW(ODict::SubDictByFun(texts,
+                                     [&](const std::string&, const std::string&) {
+                                         texts.Set("3", "30");
+                                         return true;
+                                     }),
                  InvalidOperationError);
 }
 

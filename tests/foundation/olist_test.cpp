@@ -27,7 +27,8 @@ TEST(OList, CreateListFromTextConvertsEachPiece) {
     EXPECT_EQ(OList::CreateList<std::string>("xaby", {"ab", "a"}), (Strings{"x", "y"}));
     EXPECT_EQ(OList::CreateList<std::string>("a b", {""}), (Strings{"a b"}));
     EXPECT_EQ(OList::CreateList<std::string>("a b", std::vector<std::string>{}), (Strings{"a", "b"}));
-    EXPECT_EQ(OList::CreateList<int>("1|2", "|", [](std::string_view s) { return int(s.size()) * 10; }), (Ints{10, 10}));
+    EXPECT_EQ(OList::CreateList<int>("1|2", "|", [](std::string_view s) { return int(s.size()) * 10; }),
+              (Ints{10, 10}));
     EXPECT_EQ(OList::CreateList<std::string>("a||b", "|", SplitOption::KeepEmpty,
                                              [](const std::string& s) { return "<" + s + ">"; }),
               (Strings{"<a>", "<>", "<b>"}));
@@ -45,7 +46,11 @@ TEST(OList, ListToStringJoinsDefaultFormsFormatsOrFunctionResults) {
     EXPECT_EQ(OList::ListToString(Ints{1, 2, 3}), "123");
     EXPECT_EQ(OList::ListToString(List<std::optional<int>>{1, std::nullopt, 3}, ","), "1,,3");
     EXPECT_EQ(OList::ListToString(List<double>{1.5, 2}, ";", "{0:F2}"), "1.50;2.00");
-    EXPECT_EQ(OList::ListToString(Ints{1, 2}, "-", [](int v) { return std::optional<std::string>(v == 1 ? std::nullopt : std::optional<std::string>("two")); }),
+    EXPECT_EQ(OList::ListToString(Ints{1, 2}, "-",
+                                  [](int v) {
+                                      return std::optional<std::string>(v == 1 ? std::nullopt
+                                                                               : std::optional<std::string>("two"));
+                                  }),
               "-two");
     EXPECT_THROW(OList::ListToString(Ints{1}, ",", "{1}"), FormatError);
     EXPECT_THROW(OList::ListToString(Ints(nullptr), ","), NullReferenceError);
@@ -96,16 +101,25 @@ TEST(OList, FiltersAndConversions) {
 }
 
 TEST(OList, ListToDictAddsInOrderAndRefusesRepeatedKeys) {
-    auto d = OList::ListToDict<char, std::string>(Strings{"apple", "banana"}, [](const std::string& s) { return s[0]; });
+    auto d =
+        OList::ListToDict<char, std::string>(Strings{"apple", "banana"}, [](const std::string& s) { return s[0]; });
     EXPECT_EQ(d['b'], "banana");
     std::vector<std::string> calls;
     auto lengths = OList::ListToDict<std::string, std::size_t, std::string>(
-        Strings{"ab", "c"}, [&](const std::string& s) { calls.push_back("key " + s); return s; },
-        [&](const std::string& s) { calls.push_back("value " + s); return s.size(); });
+        Strings{"ab", "c"},
+        [&](const std::string& s) {
+            calls.push_back("key " + s);
+            return s;
+        },
+        [&](const std::string& s) {
+            calls.push_back("value " + s);
+            return s.size();
+        });
     EXPECT_EQ(lengths["ab"], 2u);
     EXPECT_EQ(calls, (std::vector<std::string>{"key ab", "value ab", "key c", "value c"}));
-    EXPECT_THROW((OList::ListToDict<char, std::string>(Strings{"apple", "avocado"}, [](const std::string& s) { return s[0]; })),
-                 DuplicateKeyError);
+    EXPECT_THROW(
+        (OList::ListToDict<char, std::string>(Strings{"apple", "avocado"}, [](const std::string& s) { return s[0]; })),
+        DuplicateKeyError);
     EXPECT_THROW((OList::ListToDict<std::optional<int>, int>(Ints{1}, [](int) { return std::optional<int>(); })),
                  ArgumentError);
 }
@@ -118,7 +132,10 @@ TEST(OList, RemoveSameAndRemoveByKeyInPlace) {
 
     Strings fruit{"apple", "avocado", "banana", "blueberry", "cherry"};
     int calls = 0;
-    OList::Remove<std::string, char>(fruit, [&](const std::string& s) { ++calls; return s[0]; });
+    OList::Remove<std::string, char>(fruit, [&](const std::string& s) {
+        ++calls;
+        return s[0];
+    });
     EXPECT_EQ(fruit, (Strings{"apple", "banana", "cherry"}));
     EXPECT_EQ(calls, 8);
 
@@ -135,12 +152,14 @@ TEST(OList, FindHalfProbesTheEndsThenHalves) {
         int index;
         std::vector<int> probes;
     } cases[] = {
+        // clang-format off
         {30, 2, {0, 4, 2}},
         {35, -1, {0, 4, 2, 3}},
         {10, 0, {0}},
         {50, 4, {0, 4}},
         {20, 1, {0, 4, 2, 1}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         std::vector<int> probes;
         const int at = OList::FindHalf(items, [&](const int& item) {
@@ -154,7 +173,12 @@ TEST(OList, FindHalfProbesTheEndsThenHalves) {
     int probes = 0;
     EXPECT_EQ(OList::FindHalf(Ints{}, [&](int) { return ++probes; }), -1);
     EXPECT_EQ(probes, 0);
-    EXPECT_EQ(OList::FindHalf(Ints{7}, [&](int v) { ++probes; return 8 - v; }), -1);
+    EXPECT_EQ(OList::FindHalf(Ints{7},
+                              [&](int v) {
+                                  ++probes;
+                                  return 8 - v;
+                              }),
+              -1);
     EXPECT_EQ(probes, 2);  // one item is probed as both ends
 }
 

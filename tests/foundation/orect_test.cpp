@@ -49,9 +49,11 @@ TEST(ORectTest, ContainsPosCountsEveryEdgeAndCorner) {
         bool inside;
     };
     const std::vector<Case> cases = {
+        // clang-format off
         {{0, 0}, true},  {{4, 2}, true},      {{0, 2}, true},       {{4, 0}, true},     {{2, 0}, true},
         {{2, 1}, true},  {{-0.01f, 1}, false}, {{4.01f, 1}, false}, {{2, 2.01f}, false}, {{2, -0.01f}, false},
     };
+    // clang-format on
     for (const auto& c : cases) EXPECT_EQ(r.ContainsPos(c.pos), c.inside) << c.pos.x << "," << c.pos.y;
     ORect negative(Vector2{0, 0}, Vector2{-4, 2});
     for (Vector2 p : {Vector2{0, 0}, Vector2{2, 0}, Vector2{-2, 0}}) EXPECT_FALSE(negative.ContainsPos(p));
@@ -64,6 +66,7 @@ TEST(ORectTest, ContainsRectCountsTheCornersInside) {
         int corners;
     };
     const std::vector<Case> cases = {
+        // clang-format off
         {r, 4},
         {ORect(Vector2{2, 0}, Vector2{4, 2}), 2},   // moved right by half its width
         {ORect(Vector2{0, 0}, Vector2{8, 8}), 0},   // encloses it
@@ -71,6 +74,7 @@ TEST(ORectTest, ContainsRectCountsTheCornersInside) {
         {ORect(Vector2{0, 0}, Vector2{1, 1}), 4},
         {ORect(Vector2{0, 0}, Vector2{8, 1}), 0},   // crosses it without a corner inside
     };
+    // clang-format on
     for (const auto& c : cases) EXPECT_EQ(r.ContainsRect(c.other), c.corners) << c.other.ToString();
 }
 
@@ -81,12 +85,14 @@ TEST(ORectTest, SpansThatTouchOverlapAndAnyGapSeparates) {
         bool x, y, both;
     };
     const std::vector<Case> cases = {
+        // clang-format off
         {ORect(Vector2{2, 0}, Vector2{2, 2}, Vector2{0, 0}), true, true, true},     // shares an edge
         {ORect(Vector2{2, 2}, Vector2{2, 2}, Vector2{0, 0}), true, true, true},     // shares a corner
         {ORect(Vector2{2.01f, 0}, Vector2{2, 2}, Vector2{0, 0}), false, true, false},
         {ORect(Vector2{0, -2.01f}, Vector2{2, 2}, Vector2{0, 0}), true, false, false},
         {ORect(Vector2{-1, -1}, Vector2{4, 4}, Vector2{0, 0}), true, true, true},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.other.ToString());
         EXPECT_EQ(r.xOverlapRect(c.other), c.x);
@@ -193,11 +199,13 @@ TEST(ORectTest, RandomPointsStayInsideAndFollowTheSeed) {
 }
 
 TEST(ORectTest, ToStringShowsTheThreeVectorsWithTwoDecimals) {
-    EXPECT_EQ(ORect(Vector2{1, 2}, Vector2{3, 4}).ToString(), "[Position=(1.00, 2.00), Size=(3.00, 4.00), Pivot=(0.50, 0.50)]");
+    EXPECT_EQ(ORect(Vector2{1, 2}, Vector2{3, 4}).ToString(),
+              "[Position=(1.00, 2.00), Size=(3.00, 4.00), Pivot=(0.50, 0.50)]");
     EXPECT_EQ(ORect(Vector2{-1.5f, 0.125f}, Vector2{0, 10}, Vector2{0, 1}).ToString(),
               "[Position=(-1.50, 0.13), Size=(0.00, 10.00), Pivot=(0.00, 1.00)]");
     Tarvex::ScopedCulture german(Tarvex::Culture::CommaDecimal());
-    EXPECT_EQ(ORect(Vector2{1, 2}, Vector2{3, 4}).ToString(), "[Position=(1,00, 2,00), Size=(3,00, 4,00), Pivot=(0,50, 0,50)]");
+    EXPECT_EQ(ORect(Vector2{1, 2}, Vector2{3, 4}).ToString(),
+              "[Position=(1,00, 2,00), Size=(3,00, 4,00), Pivot=(0,50, 0,50)]");
 }
 
 }  // namespace

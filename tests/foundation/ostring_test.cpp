@@ -24,6 +24,7 @@ TEST(OStringTest, SubstringCutsAfterTheFirstStartMarker) {
         std::string info, start, expected;
     };
     const std::vector<Case> cases = {
+        // clang-format off
         {"a[b]c", "[", "b]c"},
         {"中[文]字", "[", "文]字"},
         {"a[b]c[d]", "[", "b]c[d]"},
@@ -32,7 +33,14 @@ TEST(OStringTest, SubstringCutsAfterTheFirstStartMarker) {
         {"a[b]c", "", "a[b]c"},
         {"a[b]c", "a[b]c", ""},
     };
+        // clang-format off
+        // clang-format off
+        // clang-format off
+    // clang-format on
     for (const auto& c : cases) EXPECT_EQ(OString::Substring(c.info, c.start), c.expected) << c.info << " " << c.start;
+    // clang-format on
+    // clang-format on
+    // clang-format on
 }
 
 TEST(OStringTest, SubstringBetweenMarkersNeedsAnEndMarkerAfterTheStart) {
@@ -80,6 +88,7 @@ TEST(OStringTest, ReplaceSwapsWhatStandsBetweenTheMarkers) {
         std::string info, start, end, newInfo, expected;
     };
     const std::vector<Case> cases = {
+        // clang-format off
         {"a[b]c[b]d", "[", "]", "z", "a[z]c[z]d"},
         {"a[b]c", "[", "", "z", "a[zb]c"},  // the old text is the start marker alone
         {"a[b]c[x]d", "[", "]", "z", "a[z]c[x]d"},  // only the first span's text is replaced
@@ -87,8 +96,8 @@ TEST(OStringTest, ReplaceSwapsWhatStandsBetweenTheMarkers) {
         {"中[文]中[文]", "[", "]", "字", "中[字]中[字]"},
         {"a[b]c", "#", "]", "z", "a[b]c"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(OString::Replace(c.info, c.start, c.end, c.newInfo), c.expected) << c.info;
+    // clang-format on
+    for (const auto& c : cases) EXPECT_EQ(OString::Replace(c.info, c.start, c.end, c.newInfo), c.expected) << c.info;
     EXPECT_THROW(OString::Replace("abc", "", "", "z"), Tarvex::ArgumentError);
 }
 
@@ -98,9 +107,11 @@ TEST(OStringTest, HasCNLooksForTheUnifiedIdeographsBlock) {
         bool expected;
     };
     const std::vector<Case> cases = {
+        // clang-format off
         {"abc中", true}, {"一", true}, {"龥", true},  // U+4E00 and U+9FA5, the ends of the block
         {"\u9FA6", false}, {"かなカナ", false}, {"abc", false}, {"", false}, {"〇", false}, {"😀", false},
     };
+    // clang-format on
     for (const auto& c : cases) EXPECT_EQ(OString::HasCN(c.s), c.expected) << c.s;
 }
 
@@ -125,6 +136,7 @@ TEST(OStringTest, ToChineseDecodesEveryEscapeAndKeepsTheRest) {
         std::string cod, expected;
     };
     const std::vector<Case> cases = {
+        // clang-format off
         {"ABC\\u4e2dDEF", "ABC中DEF"},
         {"\\u4e2dX", "中X"},  // seven characters
         {"\\u4E2D\\u6587", "中文"},
@@ -135,6 +147,7 @@ TEST(OStringTest, ToChineseDecodesEveryEscapeAndKeepsTheRest) {
         {"前\\u0041后", "前A后"},
         {"no escapes", "no escapes"},
     };
+    // clang-format on
     for (const auto& c : cases) EXPECT_EQ(OString::ToChinese(c.cod), c.expected) << c.cod;
     for (std::string bad : {"\\uzzzz", "\\u12g4", "\\u中文字符", "x\\u00_1"})
         EXPECT_THROW(OString::ToChinese(bad), Tarvex::FormatError) << bad;
@@ -165,12 +178,14 @@ TEST(OStringConversionTest, ScalarsFollowTheCurrentCultureAndNullGivesZero) {
     }
 
     const std::vector<std::pair<std::string, std::function<void()>>> formatErrors = {
+        // clang-format off
         {"yes", [] { OString::ToBoolean("yes"); }},
         {"1.5 as an int", [] { OString::ToInt32("1.5"); }},
         {"empty as an int", [] { OString::ToInt32(""); }},
         {"12a", [] { OString::ToInt64("12a"); }},
         {"abc as a float", [] { OString::ToSingle("abc"); }},
     };
+    // clang-format on
     for (const auto& [name, call] : formatErrors) EXPECT_THROW(call(), Tarvex::FormatError) << name;
     const std::vector<std::pair<std::string, std::function<void()>>> overflows = {
         {"32768", [] { OString::ToInt16("32768"); }},
@@ -222,9 +237,11 @@ TEST(OStringConversionTest, VectorsAndColoursTakeTheFirstPieces) {
 }
 
 TEST(OStringDataTest, GetConvertsAPresentKeyAndReturnsTheDefaultItselfForAMissingOne) {
+    // clang-format off
     OString_Data data(OString::ToDict("i:7;l:-9000000000;s:12;b:true;f:0.25;t:文字;li:1|2;lf:0.5|1;ls:a|b;"
                                       "v2:1,2;v3:1,2,3;c:0,255,0;semi:1;2",
                                       ";", ":"));
+    // clang-format on
     EXPECT_EQ(data.Get("i", 0), 7);
     EXPECT_EQ(data.Get("l", std::int64_t{0}), -9000000000);
     EXPECT_EQ(data.Get("s", std::int16_t{0}), 12);

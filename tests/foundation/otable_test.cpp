@@ -121,6 +121,7 @@ TEST(OTable, SubTablesClampAndShareKeys) {
         Table sub;
         std::vector<Ints> rows;
     } cases[] = {
+        // clang-format off
         {t.SubTableByIndex(2), {{2}, {3}}},
         {t.SubTableByIndex(0, 2), {{1}, {2}}},
         {t.SubTableByIndex(3, 1), {}},
@@ -128,6 +129,7 @@ TEST(OTable, SubTablesClampAndShareKeys) {
         {t.SubTableByNum(0, 2), {{1}}},
         {t.SubTableByNum(1, 0), {}},
     };
+    // clang-format on
     for (auto& c : cases) {
         EXPECT_EQ(RowsOf(c.sub), c.rows);
         EXPECT_TRUE(c.sub.Keys().SameAs(t.Keys()));

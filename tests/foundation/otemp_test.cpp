@@ -49,8 +49,15 @@ TEST(OTemp, ErrorsFromTheFunctions) {
 
     bool fail = true;
     int made = 0;
-    OTemp<Obj> failing([&] { ++made; return std::make_shared<int>(made); }, [&](Obj) { if (fail) throw std::runtime_error("get"); },
-                       [&](Obj) { throw std::runtime_error("recycle"); });
+    OTemp<Obj> failing(
+        [&] {
+            ++made;
+            return std::make_shared<int>(made);
+        },
+        [&](Obj) {
+            if (fail) throw std::runtime_error("get");
+        },
+        [&](Obj) { throw std::runtime_error("recycle"); });
     EXPECT_THROW(failing.Recycle(a), std::runtime_error);  // the object stays in the queue
     EXPECT_THROW(failing.GetTemp(), std::runtime_error);   // ... and has left it now
     fail = false;

@@ -113,7 +113,8 @@ TEST(OUIVertexRectTest, CutXAutoSortCutsASortedCopy) {
     EXPECT_EQ(sorted.Items(), quad.CutX(std::vector<float>{2, 5, 8}).Items());
     EXPECT_THAT(xPos, testing::ElementsAre(8, 2, 5));
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    EXPECT_EQ(Spans(quad.CutXAutoSort(std::vector<float>{7, nan, 3})), (std::vector<std::pair<float, float>>{{0, 3}, {3, 7}}));
+    EXPECT_EQ(Spans(quad.CutXAutoSort(std::vector<float>{7, nan, 3})),
+              (std::vector<std::pair<float, float>>{{0, 3}, {3, 7}}));
     EXPECT_EQ(quad, Quad());  // the quad itself is not changed
 }
 
@@ -123,9 +124,11 @@ TEST(OVector3Test, AngleDotCrossAndReflect) {
         float degrees;
     };
     const std::vector<AngleCase> angles = {
+        // clang-format off
         {{1, 0, 0}, {0, 1, 0}, 90}, {{1, 2, 3}, {1, 2, 3}, 0}, {{1, 2, 3}, {-1, -2, -3}, 180},
         {{0, 0, 0}, {1, 0, 0}, 0},  {{1, 0, 0}, {1, 1, 0}, 45},
     };
+    // clang-format on
     for (const auto& c : angles) EXPECT_NEAR(OVector3::Angle(c.a, c.b), c.degrees, 1e-4) << c.degrees;
 
     EXPECT_EQ(OVector3::Dot({1, 2, 3}, {4, -5, 6}), 12);

@@ -23,13 +23,13 @@
 
 namespace {
 
+using Tarvex::ArgumentError;
+using Tarvex::InvalidCastError;
 using Tarvex::Help::Args;
 using Tarvex::Help::ClassInfo;
 using Tarvex::Help::Instance;
 using Tarvex::Help::OReflex;
 using Tarvex::Help::OType;
-using Tarvex::ArgumentError;
-using Tarvex::InvalidCastError;
 using OperationError = Tarvex::InvalidOperationError;
 
 const std::string moduleDir = TARVEX_TEST_MODULE_DIR;
@@ -107,7 +107,8 @@ TEST_F(OReflexTest, TheModulesComeFromTheLoaderInLoadOrderTheProgramFirst) {
     EXPECT_EQ(Tarvex::Help::ThisLibraryModule().location, modules[0].location);
 
     auto indexOf = [&](const std::string& suffix) {
-        auto it = std::find_if(modules.begin(), modules.end(), [&](const auto& m) { return m.location.ends_with(suffix); });
+        auto it =
+            std::find_if(modules.begin(), modules.end(), [&](const auto& m) { return m.location.ends_with(suffix); });
         return it == modules.end() ? -1 : static_cast<int>(it - modules.begin());
     };
     int a = indexOf("/a/libtwin.so"), b = indexOf("/b/libtwin.so"), game = indexOf("/main/libGame.so");
@@ -122,6 +123,7 @@ TEST_F(OReflexTest, TheFirstModuleWhoseLocationEndsWithTheNameAndHasTheClassDeci
         std::optional<std::string> which;  // none: no module matches and has the class
     };
     const std::vector<Case> cases = {
+        // clang-format off
         {"libtwin.so", "Game.Twin", "a"},
         {"libtwin.so", "Game.OnlyInSecond", "b"},
         {"a/libtwin.so", "Game.OnlyInSecond", std::nullopt},
@@ -133,9 +135,11 @@ TEST_F(OReflexTest, TheFirstModuleWhoseLocationEndsWithTheNameAndHasTheClassDeci
         {"libtwin.so", "Game.Nowhere", std::nullopt},
         {"libGame.so", "Game.Twin", std::nullopt},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dllName + " " + c.className);
-        EXPECT_EQ(OReflex::RunStaticMethod_Adv<std::optional<std::string>>(c.dllName, c.className, "Which", {}), c.which);
+        EXPECT_EQ(OReflex::RunStaticMethod_Adv<std::optional<std::string>>(c.dllName, c.className, "Which", {}),
+                  c.which);
         const ClassInfo* type = OReflex::GetType(c.dllName, c.className, "");
         EXPECT_EQ(type != nullptr, c.which.has_value());
     }
@@ -167,12 +171,14 @@ TEST_F(OReflexTest, NestedPathsSkipEmptyPiecesAndAMissingLastPieceGivesNone) {
     }
     EXPECT_THROW(OReflex::GetType("Game.Outer", "Missing.B"), ArgumentError);
     EXPECT_EQ(OReflex::RunStaticNestedMethod_Adv<std::string>("Game.Outer", "A..B.", "Where", {}), "Outer+A+B");
-    EXPECT_EQ(OReflex::RunStaticNestedMethod_Adv<std::string>("libGame.so", "Game.Outer", ".A", "Where", {}), "Outer+A");
+    EXPECT_EQ(OReflex::RunStaticNestedMethod_Adv<std::string>("libGame.so", "Game.Outer", ".A", "Where", {}),
+              "Outer+A");
     EXPECT_THROW(OReflex::RunStaticNestedMethod_Adv("Game.Outer", "A.Missing", "Where", {}), ArgumentError);
 }
 
 TEST_F(OReflexTest, EveryCallFormMakesAnInstanceFirstSoAStaticMethodNeedsAParameterlessConstructor) {
     const std::vector<std::pair<std::string, std::function<void()>>> calls = {
+        // clang-format off
         {"RunStaticMethod", [] { OReflex::RunStaticMethod("Game.NoDefault", "Seven"); }},
         {"RunStaticMethod args", [] { OReflex::RunStaticMethod("Game.NoDefault", "Seven", {}); }},
         {"RunStaticMethod<int>", [] { OReflex::RunStaticMethod<int>("Game.NoDefault", "Seven"); }},
@@ -180,6 +186,7 @@ TEST_F(OReflexTest, EveryCallFormMakesAnInstanceFirstSoAStaticMethodNeedsAParame
         {"RunStaticMethod_Adv<int>", [] { OReflex::RunStaticMethod_Adv<int>("libGame.so", "Game.NoDefault", "Seven", {}); }},
         {"RunStaticNestedMethod_Adv", [] { OReflex::RunStaticNestedMethod_Adv("Game.NoDefault", "", "Seven", {}); }},
     };
+    // clang-format on
     for (const auto& [name, call] : calls) EXPECT_THROW(call(), ArgumentError) << name;
 
     int before = Constructed();
@@ -195,12 +202,15 @@ TEST_F(OReflexTest, ResultsAndArgumentsCrossAsDynamicValues) {
     EXPECT_EQ(OReflex::RunStaticMethod<std::string>("Game.Tank", "Kind"), "unit");  // found on the base class
     EXPECT_EQ(OReflex::RunStaticMethod<std::any>("Game.Probe", "Nothing").has_value(), false);
     EXPECT_EQ(OReflex::RunStaticMethod<std::shared_ptr<int>>("Game.Probe", "Nothing"), nullptr);
+    // clang-format off
     EXPECT_EQ(OReflex::RunStaticMethod<std::string>("Game.Twin", "Which"), "local");  // this library's module first
     EXPECT_EQ(OReflex::RunStaticMethod<std::string>("Game.OnlyInSecond", "Which"), "b");  // then any module
 }
+// clang-format on
 
 TEST_F(OReflexTest, FailuresRaiseTheirErrorsAndAnErrorInsideTheMethodPassesUnchanged) {
     const std::vector<std::pair<std::string, std::function<void()>>> argumentErrors = {
+        // clang-format off
         {"no such class", [] { OReflex::RunStaticMethod("Game.Nowhere", "Which"); }},
         {"no such method", [] { OReflex::RunStaticMethod("Game.Tank", "Missing"); }},
         {"two methods share the name", [] { OReflex::RunStaticMethod("Game.Twice", "Fire"); }},
@@ -212,14 +222,17 @@ TEST_F(OReflexTest, FailuresRaiseTheirErrorsAndAnErrorInsideTheMethodPassesUncha
         {"no class given", [] { OReflex::NewClass<Instance>(static_cast<const ClassInfo*>(nullptr), {}); }},
         {"an interface", [] { OReflex::NewClass<Instance>("Local.IThing"); }},
     };
+    // clang-format on
     for (const auto& [name, call] : argumentErrors) EXPECT_THROW(call(), ArgumentError) << name;
 
     const std::vector<std::pair<std::string, std::function<void()>>> castErrors = {
+        // clang-format off
         {"a text asked for as an int", [] { OReflex::RunStaticMethod<int>("Game.Twin", "Which"); }},
         {"none asked for as an int", [] { OReflex::RunStaticMethod<int>("Game.Probe", "Nothing"); }},
         {"no module asked for as an int", [] { OReflex::RunStaticMethod_Adv<int>("libtwin.so", "Game.Nowhere", "X", {}); }},
         {"an instance of an unrelated type", [] { OReflex::NewClass<std::shared_ptr<Extra>>("Local.Dog"); }},
     };
+    // clang-format on
     for (const auto& [name, call] : castErrors) EXPECT_THROW(call(), InvalidCastError) << name;
 
     try {
@@ -280,9 +293,11 @@ TEST_F(OReflexTest, OTypeAnswersAboutTheBaseChainByFullName) {
         bool has;
     };
     const std::vector<Case> cases = {
+        // clang-format off
         {puppy, puppy, true}, {puppy, animal, true}, {puppy, root, true}, {animal, puppy, false},
         {puppy, nullptr, false}, {nullptr, puppy, false}, {thing, root, false},
     };
+    // clang-format on
     for (const auto& c : cases)
         EXPECT_EQ(OType::HasBaseType(c.parent, c.base), c.has)
             << (c.parent ? c.parent->FullName() : "none") << " / " << (c.base ? c.base->FullName() : "none");
@@ -328,10 +343,12 @@ TEST_F(OReflexTest, ABlockThatRegistersWronglyPublishesNothing) {
         void (*body)();
     };
     const std::vector<Case> cases = {
+        // clang-format off
         {"a nested class before its declaring class", [] { Register<Outside>("Bad.Outer+Inner"); }},
         {"a name twice", [] { Register<Outside>("Bad.Twice"); Register<int>("Bad.Twice"); }},
         {"a base that is not registered", [] { Register<Puppy>("Bad.Puppy").Base<Extra>(); }},
     };
+    // clang-format on
     for (const auto& c : cases) {
         EXPECT_THROW(Tarvex::Help::detail::RegisterModuleBlock(&marker, c.body), OperationError) << c.name;
         EXPECT_FALSE(OReflex::GetType("", "Bad.Outer", "")) << c.name;
@@ -358,7 +375,8 @@ TEST_F(OReflexTest, AClassWhoseBaseChainRunsThroughAnUnloadedModuleLeavesWithIt)
     ASSERT_TRUE(unit && heavy);
     EXPECT_EQ(heavy->BaseType(), unit);
     EXPECT_EQ(OReflex::GetType("libExt.so", "Ext.Heavier", "")->BaseType(), heavy);
-    EXPECT_EQ(OReflex::GetType("libExt.so", "Ext.Heavy", "Wheel"), OReflex::GetType("libExt.so", "Ext.Heavy+Wheel", ""));
+    EXPECT_EQ(OReflex::GetType("libExt.so", "Ext.Heavy", "Wheel"),
+              OReflex::GetType("libExt.so", "Ext.Heavy+Wheel", ""));
 
     ASSERT_EQ(dlclose(bar), 0);
     ASSERT_FALSE(StillLoaded("bar/libBar.so"));

@@ -34,6 +34,7 @@ const struct DetectionCase {
     TextEncoding expected;
     const char* why;
 } kDetection[] = {
+    // clang-format off
     {"", kUtf8, "empty"},
     {"plain ascii\r\n", kUtf8, "ascii"},
     {"\xEF\xBB\xBF" "caf\xC3\xA9", kUtf8, "mark and valid UTF-8"},
@@ -54,10 +55,17 @@ const struct DetectionCase {
     {"\xFF\xFE", kDefault, "two bytes"},
     {"\x80" "abc", kDefault, "a continuation byte first"},
 };
+    // clang-format off
+    // clang-format off
+    // clang-format off
+// clang-format on
 
 }  // namespace
 
 TEST(OTextFile, DetectionOfByteStrings) {
+    // clang-format on
+    // clang-format on
+    // clang-format on
     for (const auto& c : kDetection) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(detail::EncodingOfBytes(c.bytes), c.expected);
@@ -82,7 +90,9 @@ TEST(OTextFile, DetectionOnAStreamStartsAtItsPositionAndClosesIt) {
     std::ifstream whole(dir / "f", std::ios::binary);
     EXPECT_EQ(OTextFile::GetEncodingType(whole), kDefault);
     EXPECT_FALSE(whole.is_open());
+    // clang-format off
     WriteFile(dir / "g", "\xFF" "abc");
+    // clang-format on
     std::ifstream tail(dir / "g", std::ios::binary);
     tail.seekg(1);
     EXPECT_EQ(OTextFile::GetEncodingType(tail), kUtf8);
@@ -119,6 +129,7 @@ TEST(OTextFile, LinesEndAtLfCrOrCrLf) {
         std::string text;
         Lines lines;
     } cases[] = {
+        // clang-format off
         {"a\r\nb\rc\n", {"a", "b", "c"}},
         {"a\n\n", {"a", ""}},
         {"a", {"a"}},
@@ -126,6 +137,7 @@ TEST(OTextFile, LinesEndAtLfCrOrCrLf) {
         {"", {}},
         {"\xEF\xBB\xBF" "x\r\n\r\ny", {"x", "", "y"}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         WriteFile(dir / "f", c.text);
@@ -165,14 +177,18 @@ TEST(OTextFile, WriteAutoEncodingKeepsTheFilesEncoding) {
     TempDir dir;
     OTextFile::Write(dir / "f", "A1", kLe);
     OTextFile::WriteAutoEncoding(dir / "f", "A2");
+    // clang-format off
     EXPECT_EQ(ReadFile(dir / "f"), std::string("\xFF\xFE" "A\0" "2\0", 6));
+    // clang-format on
 }
 
 TEST(OTextFile, AppendWritesTheMarkOnlyIntoAnEmptyFile) {
     TempDir dir;
     OTextFile::WriteAppend(dir / "f", "a");
     OTextFile::WriteAppend(dir / "f", "b");
+    // clang-format off
     EXPECT_EQ(ReadFile(dir / "f"), "\xEF\xBB\xBF" "ab");
+    // clang-format on
     WriteFile(dir / "g", "x");
     OTextFile::WriteAppend(dir / "g", "y", kLe);
     EXPECT_EQ(ReadFile(dir / "g"), std::string("xy\0", 3));
@@ -186,6 +202,7 @@ TEST(TextEncoding, InvalidSequencesDecodeAsReplacementCharacters) {
         std::string bytes;
         std::string text;
     } cases[] = {
+        // clang-format off
         {kUtf8, "a\xFF" "b", "a" + r + "b"},
         {kUtf8, "\xE6\xB1", r + r},              // each byte of a cut-off sequence
         {kUtf8, "\xC0\x80", r + r},              // overlong
@@ -195,6 +212,7 @@ TEST(TextEncoding, InvalidSequencesDecodeAsReplacementCharacters) {
         {kBe, std::string("\xDC\x00", 2), r},   // a lone low surrogate
         {TextEncoding::UTF32LE(), std::string("\x00\x00\x11\x00", 4), r},  // above U+10FFFF
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);
         EXPECT_EQ(c.encoding.Decode(c.bytes), c.text);

@@ -20,6 +20,7 @@ struct Case {
 TEST(TextSplit, PiecesBySeparatorsInListOrder) {
     const auto K = SplitOption::KeepEmpty, D = SplitOption::DropEmpty;
     const Case cases[] = {
+        // clang-format off
         {"a,b,c", {","}, D, {"a", "b", "c"}},
         {"1,,2", {","}, D, {"1", "2"}},
         {"1,,2", {","}, K, {"1", "", "2"}},
@@ -39,6 +40,7 @@ TEST(TextSplit, PiecesBySeparatorsInListOrder) {
         {"中,文", {","}, D, {"中", "文"}},
         {"a\r\nb\nc", {"\r\n"}, D, {"a", "b\nc"}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         const auto pieces = SplitText(c.text, c.separators, c.option);
         EXPECT_EQ(std::vector<std::string>(pieces.begin(), pieces.end()), c.pieces) << '"' << c.text << '"';

@@ -11,6 +11,7 @@ TEST(Utf16, CountsCodeUnitsNotBytes) {
         std::string text;
         std::int64_t units;
     } cases[] = {
+        // clang-format off
         {"", 0},
         {"abc", 3},
         {"中文", 2},           // 6 bytes, one unit each
@@ -21,6 +22,7 @@ TEST(Utf16, CountsCodeUnitsNotBytes) {
         {"\xc0\xaf", 2},       // overlong
         {"\xed\xa0\x80", 3},   // an encoded surrogate
     };
+    // clang-format on
     for (const auto& c : cases) EXPECT_EQ(Utf16Length(c.text), c.units) << c.text;
 }
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "engine/bundles/BundleWriter.h"
 #include "engine/assets/Codecs.h"
+#include "engine/bundles/BundleWriter.h"
 
 namespace ResourceFixtures {
 
@@ -22,7 +22,8 @@ inline void WriteBundle(const std::string& file, const std::string& templateName
     Engine::BundleWriter writer;
     writer.AddText("notes", "n");
     if (!templateName.empty())
-        writer.AddSource(Engine::AssetKind::Template, templateName, "root { name: \"" + templateName + "\" child { name: \"c\" } }");
+        writer.AddSource(Engine::AssetKind::Template, templateName,
+                         "root { name: \"" + templateName + "\" child { name: \"c\" } }");
     if (!main.empty()) writer.SetMainAsset(main);
     std::filesystem::create_directories(std::filesystem::path(file).parent_path());
     writer.WriteFile(file);

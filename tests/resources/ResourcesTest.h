@@ -7,12 +7,12 @@
 #include <iostream>
 
 #include "TestSupport.h"
-#include "engine/core/Application.h"
 #include "engine/Engine.h"
+#include "engine/core/Application.h"
 #include "engine/services/Log.h"
 #include "engine/services/ThreadPool.h"
-#include "resources/NRes_LoadM.h"
 #include "resources/NResBase.h"
+#include "resources/NRes_LoadM.h"
 #include "resources/NUpdateInPlay.h"
 #include "resources/ResetForTests.h"
 
@@ -22,7 +22,8 @@ protected:
     // A failing test shows what the road logged.
     void TearDown() override {
         if (!HasFailure()) return;
-        for (const auto& e : log->Entries()) std::cerr << "[log " << Engine::LevelName(e.level) << "] " << e.text << "\n";
+        for (const auto& e : log->Entries())
+            std::cerr << "[log " << Engine::LevelName(e.level) << "] " << e.text << "\n";
     }
     ~ResourcesTest() override { QX::ResetForTests(); }
 
@@ -44,8 +45,12 @@ protected:
         }
     }
 
-    std::string Persistent(const std::string& rel) const { return Engine::Application::persistentDataPath() + "/" + rel; }
-    std::string Streaming(const std::string& rel) const { return Engine::Application::streamingAssetsPath() + "/" + rel; }
+    std::string Persistent(const std::string& rel) const {
+        return Engine::Application::persistentDataPath() + "/" + rel;
+    }
+    std::string Streaming(const std::string& rel) const {
+        return Engine::Application::streamingAssetsPath() + "/" + rel;
+    }
 
     TestSupport::TempDir root;
     Engine::TestScope engine;

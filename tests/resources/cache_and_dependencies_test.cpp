@@ -2,8 +2,8 @@
 
 #include "ResourceFixtures.h"
 #include "ResourcesTest.h"
-#include "engine/bundles/AssetBundle.h"
 #include "engine/assets/Assets.h"
+#include "engine/bundles/AssetBundle.h"
 #include "resources/NRes_LoadAB.h"
 
 using QX::NRes_AB_Txt;

@@ -210,7 +210,9 @@ TEST_F(LoadManager, FailingCallbackIsLoggedAndTheSlotAndMarkAreFreed) {
     NRes_LoadM::Load("f.bin", NResType::Bytes, [](NL_Info*) { throw std::runtime_error("game bug"); });
     NRes_LoadM::Load("f.bin", NResType::Bytes, calls.Make("waiter"));
     Frames(1);
+    // clang-format off
     EXPECT_TRUE(log->AnyContaining(Engine::LogLevel::Error, "文件加载结束，运行错误：f.bin  " + Streaming("f.bin") + "   \r\n"));
+    // clang-format on
     EXPECT_TRUE(log->AnyContaining(Engine::LogLevel::Error, "game bug"));
     EXPECT_EQ(calls.Tags(), (std::vector<std::string>{"waiter"})) << "the waiter is still called";
     EXPECT_EQ(NRes_LoadM::I->InFlight(), 0);
@@ -284,7 +286,9 @@ TEST_F(LoadManager, ConvenienceLoadsAnswerNothingAtOnceForWhatCannotLoad) {
 
     TestSupport::WriteFile(Persistent("verDataNew.bytes"), "v");
     NResBase::Load_Bytes("verDataNew.bytes", NResPathType::PersistentDataPath,
-                         [&](std::optional<std::vector<std::uint8_t>> b) { got.push_back(b ? std::string(b->begin(), b->end()) : "null"); });
+                         [&](std::optional<std::vector<std::uint8_t>> b) {
+                             got.push_back(b ? std::string(b->begin(), b->end()) : "null");
+                         });
     Frames(1);
     EXPECT_EQ(got.back(), "v");
 }

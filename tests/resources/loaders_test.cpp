@@ -5,8 +5,8 @@
 
 #include "ResourceFixtures.h"
 #include "ResourcesTest.h"
-#include "engine/bundles/AssetBundle.h"
 #include "engine/assets/Assets.h"
+#include "engine/bundles/AssetBundle.h"
 #include "engine/net/WebRequest.h"
 #include "resources/NL_Items.h"
 #include "zutil/NDir.h"
@@ -72,7 +72,8 @@ TEST_F(Loaders, SceneObjectFromAStreamingBundleIsCachedAndTheBundleStaysOpen) {
 
 TEST_F(Loaders, BundleKindsReportFilesThatAreNotBundlesWithTheReadersReason) {
     TestSupport::WriteFile(Streaming("ab/bad.ab"), "not a bundle");
-    for (auto kind : {NResType::AB, NResType::SceneObject, NResType::Material, NResType::BehaviorTree, NResType::AnimationClip}) {
+    for (auto kind :
+         {NResType::AB, NResType::SceneObject, NResType::Material, NResType::BehaviorTree, NResType::AnimationClip}) {
         log->Clear();
         auto r = Load("ab/bad.ab", kind);
         EXPECT_FALSE(r.object) << QX::detail::Name(kind);
@@ -138,7 +139,9 @@ TEST_F(DrivePaths, BytesAreReadDirectlyWithoutExtensionOrCache) {
 TEST_F(DrivePaths, TextTexturesAndSoundsLoadLikeTheFileForm) {
     auto png = Engine::EncodePng(ResourceFixtures::Picture(3, 2));
     auto wav = Engine::EncodeWav16(Engine::Sound{1, 8000, std::vector<float>(800, 0.25f)});
+    // clang-format off
     TestSupport::WriteFile(root / "C:/pc/a b%41.txt", "\xEF\xBB\xBF" "hello");
+    // clang-format on
     TestSupport::WriteFile(root / "C:/pc/t.png", std::string(png.begin(), png.end()));
     TestSupport::WriteFile(root / "C:/pc/s.wav", std::string(wav.begin(), wav.end()));
     struct Case {
@@ -147,10 +150,12 @@ TEST_F(DrivePaths, TextTexturesAndSoundsLoadLikeTheFileForm) {
         std::function<bool(const Result&)> holds;
     };
     const std::vector<Case> cases = {
+        // clang-format off
         {"C:/pc/a b%41.txt", NResType::Text,
          [](const Result& r) { return std::holds_alternative<std::string>(r.data) && std::get<std::string>(r.data) == "hello"; }},
         {"C:/pc/t.png", NResType::Texture,
          [](const Result& r) {
+             // clang-format on
              auto t = Engine::RefCast<Engine::Texture2D>(r.object);
              return t && t->width() == 3;
          }},
@@ -202,9 +207,7 @@ protected:
             case Fault::ReturnsAtOnce: co_return;
             case Fault::ReturnsAfterAFrame: co_await Engine::WaitNextFrame{}; co_return;
             case Fault::Throws: throw std::runtime_error("loader bug");
-            case Fault::ThrowsAfterAFrame:
-                co_await Engine::WaitNextFrame{};
-                throw std::runtime_error("loader bug");
+            case Fault::ThrowsAfterAFrame: co_await Engine::WaitNextFrame{}; throw std::runtime_error("loader bug");
             case Fault::EndsTwice:
                 _d->_dataO = std::string("once");
                 EndLoad();
@@ -248,7 +251,8 @@ TEST_F(Loaders, EveryStartedLoadEndsExactlyOnce) {
         if (c.message.empty()) {
             EXPECT_EQ(log->Count(Engine::LogLevel::Error), 0u) << name;
         } else {
-            EXPECT_TRUE(log->AnyContaining(Engine::LogLevel::Error, LoadErrorLine("cfg/c.txt", Streaming("cfg/c.txt"), "")))
+            EXPECT_TRUE(
+                log->AnyContaining(Engine::LogLevel::Error, LoadErrorLine("cfg/c.txt", Streaming("cfg/c.txt"), "")))
                 << name;
             EXPECT_TRUE(log->AnyContaining(Engine::LogLevel::Error, c.message)) << name;
         }
@@ -281,7 +285,9 @@ TEST_F(Loaders, TexturesAreCachedTextsAreNot) {
 }
 
 TEST_F(Loaders, TextLosesOneByteOrderMark) {
+    // clang-format off
     TestSupport::WriteFile(Streaming("verPart.txt"), "\xEF\xBB\xBF" "base:True");
+    // clang-format on
     std::optional<std::string> got;
     NResBase::Load_Text("verPart.txt", [&](std::optional<std::string> t) { got = t; });
     Frames(3);
@@ -289,9 +295,11 @@ TEST_F(Loaders, TextLosesOneByteOrderMark) {
 
     using QX::NL_Item_Text;
     const std::pair<std::string, std::string> cases[] = {
+        // clang-format off
         {"", ""}, {"\xEF\xBB\xBF", ""}, {"\xEF\xBB\xBF" "abc", "abc"},
         {"\xEF\xBB\xBF\xEF\xBB\xBF" "a", "\xEF\xBB\xBF" "a"}, {"plain", "plain"},
     };
+    // clang-format on
     for (const auto& [in, out] : cases) EXPECT_EQ(NL_Item_Text::RmvTxtBom(in), out);
 }
 
@@ -326,10 +334,14 @@ TEST_F(Loaders, SoundsThroughTheWebFormHandTheRequestOver) {
 
 TEST_F(Loaders, PackagedForms) {
     const std::string res = Engine::Application::resourcesPath() + "/";
+    // clang-format off
     TestSupport::WriteFile(res + "txt/hello.txt", "\xEF\xBB\xBF" "hi");
+    // clang-format on
     TestSupport::WriteFile(res + "War/UnitClip/walk.clip.txtpb", "length: 2");
     auto text = Load("txt/hello", NResType::Text);
+    // clang-format off
     EXPECT_EQ(std::get<std::string>(text.data), "\xEF\xBB\xBF" "hi") << "the packaged form keeps the mark";
+    // clang-format on
     auto bytes = Load("txt/hello", NResType::Bytes);
     EXPECT_EQ(std::get<std::vector<std::uint8_t>>(bytes.data).size(), 5u);
     auto clip = Load("War/UnitClip/walk", NResType::AnimationClip);
@@ -338,5 +350,6 @@ TEST_F(Loaders, PackagedForms) {
     auto none = Load("Ico/I_missing", NResType::Texture);
     EXPECT_FALSE(none.object);
     auto noTemplate = Load("ui/missing", NResType::SceneObject);
-    EXPECT_TRUE(log->Contains(Engine::LogLevel::Error, LoadErrorLine("ui/missing", "ui/missing", "文件不存在：ui/missing")));
+    EXPECT_TRUE(
+        log->Contains(Engine::LogLevel::Error, LoadErrorLine("ui/missing", "ui/missing", "文件不存在：ui/missing")));
 }

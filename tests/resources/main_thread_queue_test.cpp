@@ -19,9 +19,11 @@ TEST_F(NThreadInit, LimitFollowsProcessorCountAndCodeModel) {
         int limit;
     };
     const Case cases[] = {
+        // clang-format off
         {1, 0, 1}, {2, 0, 1}, {3, 0, 1}, {4, 0, 2}, {8, 0, 6}, {16, 1, 14},
         {1, 2, 1}, {4, 2, 1}, {8, 2, 1}, {64, 2, 1},
     };
+    // clang-format on
     for (const auto& c : cases) {
         Engine::ScopedLogCapture log;
         Engine::Platform::SetProcessorCountOverride(c.processors);

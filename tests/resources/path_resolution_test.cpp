@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "ResourcesTest.h"
+#include "engine/net/Url.h"
 #include "resources/NL_Info.h"
 #include "resources/NResPath.h"
-#include "engine/net/Url.h"
 #include "zutil/FileUrl.h"
 #include "zutil/NDir.h"
 
@@ -104,10 +104,12 @@ TEST_F(PathResolution, CodeFilesGetTheBytesExtensionOnlyAsBytes) {
 
 TEST_F(PathResolution, SpecialFileNamesChangeTheKind) {
     const std::pair<std::string, NResType> cases[] = {
+        // clang-format off
         {"ui/UX__panel.txt", NResType::En_Text},   {"__Cache_x.txt", NResType::En_Text},
         {"ab/__hero.ab", NResType::En_SceneObject}, {"ab/a__b.ab", NResType::AB},
         {"Ico/__x", NResType::AB},  // packaged resources are not tested
     };
+    // clang-format on
     for (const auto& [path, kind] : cases) EXPECT_EQ(Resolve(path, NResType::AB).info._type, kind) << path;
 }
 
@@ -197,7 +199,8 @@ TEST_F(PathResolution, UrlFormsReadBackAsTheFilePaths) {
         EXPECT_EQ(r.info._pathType, c.expected) << c.path;
         auto back = Engine::Url::FileUrlToPath(r.info._fullPath_www);
         ASSERT_TRUE(back) << r.info._fullPath_www;
-        EXPECT_EQ(std::filesystem::path(*back), std::filesystem::absolute(r.info._fullPath_sys)) << r.info._fullPath_www;
+        EXPECT_EQ(std::filesystem::path(*back), std::filesystem::absolute(r.info._fullPath_sys))
+            << r.info._fullPath_www;
         EXPECT_EQ(r.info._fullPath_www, QX::FileUrl(r.info._fullPath_sys));
     }
 }

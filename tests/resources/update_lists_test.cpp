@@ -46,7 +46,8 @@ Strings Paths(const std::vector<NUpdateDataItem>& items) {
 // ---- rows ----
 
 TEST(NUpdateDataItemTest, ReadsRowsInOrderAndWritesThemBack) {
-    auto items = NUpdateDataItem::Read("a|ab/x.ab|" + K1 + "|12\r\n\r\nb|t.txt|" + K2 + "|-3|extra|cells\r\nc|p||0", "1.2.3");
+    auto items =
+        NUpdateDataItem::Read("a|ab/x.ab|" + K1 + "|12\r\n\r\nb|t.txt|" + K2 + "|-3|extra|cells\r\nc|p||0", "1.2.3");
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].Part, "a");
     EXPECT_EQ(items[0].Path, "ab/x.ab");
@@ -77,6 +78,7 @@ TEST(NUpdateDataItemTest, DownloadUrlsEscapeEachNameAndKeepTheSlashes) {
     struct Case {
         std::string path, escaped;
     };
+    // clang-format off
     const std::vector<Case> cases = {{"ab/x.ab", "ab/x.ab"},
                                      {"n/a b.txt", "n/a%20b.txt"},
                                      {"h#1.txt", "h%231.txt"},
@@ -84,6 +86,7 @@ TEST(NUpdateDataItemTest, DownloadUrlsEscapeEachNameAndKeepTheSlashes) {
                                      {"p%41.txt", "p%2541.txt"},
                                      {"\xC3\xBC/+&=;.txt", "%C3%BC/%2B%26%3D%3B.txt"},
                                      {"a-b_c~d/e.f", "a-b_c~d/e.f"}};
+    // clang-format on
     for (const auto& c : cases) {
         const NUpdateDataItem item{"part 1", c.path, K1, 1, "1.0.0"};
         EXPECT_EQ(item.EscapedURL(), "1.0.0/part%201/" + c.escaped) << c.path;
@@ -162,7 +165,8 @@ TEST_F(UpdateLists, AddDataItemUpFiltersByPartAndAccumulates) {
 }
 
 TEST_F(UpdateLists, RowsWhosePathLeavesTheFolderAreSkippedWithAnErrorNamingThem) {
-    const Strings outside = {"../evil.txt", "ab/../../evil", "ab\\..\\..\\evil", "/etc/passwd", "\\abs", "C:/x.ab", "c:x", "..", ""};
+    const Strings outside = {
+        "../evil.txt", "ab/../../evil", "ab\\..\\..\\evil", "/etc/passwd", "\\abs", "C:/x.ab", "c:x", "..", ""};
     std::string text = "a|ok/ok.ab|" + K1 + "|1\r\n";
     for (const auto& path : outside) text += "a|" + path + "|" + K1 + "|1\r\n";
     data().AddDataItem_Up(text, "v", {});
@@ -222,15 +226,21 @@ TEST_F(UpdateLists, RowsNamingTheUpdatesOwnFilesOrThatCanNeverBeWrittenAreSkippe
                                        {"a/" + std::string(256, 'n') + "/b", "never written"},
                                        {std::string(256, 'n'), "never written"},
                                        {LongPath(4200), "never written"}};
-    const Strings kept = {"a/verID.txt", "download01/x", "verData.bytes", "x/download0/y", "a//b",
-                          std::string(255, 'n'), "a/" + std::string(255, 'n')};
+    const Strings kept = {"a/verID.txt",
+                          "download01/x",
+                          "verData.bytes",
+                          "x/download0/y",
+                          "a//b",
+                          std::string(255, 'n'),
+                          "a/" + std::string(255, 'n')};
     std::string text;
     for (const auto& c : skipped) text += "a|" + c.path + "|" + K1 + "|1\r\n";
     for (const auto& path : kept) text += "a|" + path + "|" + K1 + "|1\r\n";
     data().AddDataItem_Up(text, "v", {});
     for (const auto& c : skipped) {
         EXPECT_FALSE(data()._dataUp.ContainsKey(c.path)) << c.why << ": " << c.path.substr(0, 40);
-        EXPECT_TRUE(log->AnyContaining(Engine::LogLevel::Error, "a|" + c.path + "|" + K1 + "|1")) << c.path.substr(0, 40);
+        EXPECT_TRUE(log->AnyContaining(Engine::LogLevel::Error, "a|" + c.path + "|" + K1 + "|1"))
+            << c.path.substr(0, 40);
     }
     for (const auto& path : kept) EXPECT_TRUE(data()._dataUp.ContainsKey(path)) << path.substr(0, 40);
     EXPECT_EQ(log->Count(Engine::LogLevel::Error), skipped.size());
@@ -239,7 +249,8 @@ TEST_F(UpdateLists, RowsNamingTheUpdatesOwnFilesOrThatCanNeverBeWrittenAreSkippe
 // A path beyond ASCII is recorded in the installed list as it is, so that the next run finds it
 // installed and has nothing to fetch; ASCII rows keep their bytes.
 TEST_F(UpdateLists, NonAsciiPathsAreRecordedAsTheyAreAndTheUpdateSettles) {
-    const std::string remote = "a|\xC3\xBC/\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt|" + K1 + "|1\r\na|plain.txt|" + K2 + "|2\r\n";
+    const std::string remote =
+        "a|\xC3\xBC/\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt|" + K1 + "|1\r\na|plain.txt|" + K2 + "|2\r\n";
     data().AddDataItem_Up(remote, "v", {});
     ComputeFetchList();
     ASSERT_EQ(data()._data.size(), 2u);
@@ -255,12 +266,18 @@ TEST_F(UpdateLists, NonAsciiPathsAreRecordedAsTheyAreAndTheUpdateSettles) {
 
 // A part list saved with a byte-order mark names its first part without the mark.
 TEST_F(UpdateLists, AVersionListsByteOrderMarkIsNoPartOfItsFirstRow) {
+    // clang-format off
     data().AddDataItem_Up("\xEF\xBB\xBF" "a|1|" + K1 + "|1\r\nb|2|" + K1 + "|2\r\n", "v1", {"a"});
+    // clang-format on
     ASSERT_TRUE(data()._dataUp.ContainsKey("1")) << "the first row belongs to part a";
     EXPECT_EQ(data()._dataUp["1"]->Part, "a");
+    // clang-format off
     auto items = NUpdateDataItem::Read("a|1|" + K1 + "|1\r\n\xEF\xBB\xBF" "b|2|" + K1 + "|2", "v");
+    // clang-format on
     ASSERT_EQ(items.size(), 2u);
+    // clang-format off
     EXPECT_EQ(items[1].Part, "\xEF\xBB\xBF" "b") << "only a mark at the start is dropped";
+    // clang-format on
 }
 
 TEST_F(UpdateLists, APartListsByteOrderMarkIsNoPartOfItsFirstName) {
@@ -268,13 +285,17 @@ TEST_F(UpdateLists, APartListsByteOrderMarkIsNoPartOfItsFirstName) {
         std::string list;
         Strings names;
     };
+    // clang-format off
     const std::vector<Case> cases = {{"\xEF\xBB\xBF" "a:True\r\nb", {"a", "b"}},
                                      {"\xEF\xBB\xBF" "a", {"a"}},
                                      {"a:True\r\n\xEF\xBB\xBF" "b", {"a", "\xEF\xBB\xBF" "b"}},  // only at the start
                                      {"\xEF\xBB\xBF", {}}};
+    // clang-format on
     for (const auto& c : cases) EXPECT_EQ(NUpdate::PartNames(c.list), c.names) << c.list;
     NUpdate::VerParts.emplace();
+    // clang-format off
     NUpdate::SetAndSaveUpdatePartInfo("\xEF\xBB\xBF" "a:True\r\nb");
+    // clang-format on
     EXPECT_EQ(TestSupport::ReadFile(Persistent("verPart.txt")), "a:False\r\nb:False");
 }
 
@@ -294,6 +315,7 @@ TEST_F(UpdateLists, AMalformedRowIsNamedOnOneShortLine) {
 
 // The comparison rules, one path per rule, over lists read from their files.
 TEST_F(UpdateLists, GetUpdateDatasComparesWithTheInstalledListFirst) {
+    // clang-format off
     UpdateTest::WriteList(Streaming("verData.bytes"), "a|changedInstalled|" + K1 + "|1\r\n"  // the remote key
                                                           "a|sameShipped|" + K1 + "|1\r\n"
                                                           "a|installedSame|" + K2 + "|1\r\n"
@@ -308,8 +330,10 @@ TEST_F(UpdateLists, GetUpdateDatasComparesWithTheInstalledListFirst) {
                           "b|changedInstalled|" + K1 + "|3\r\n"   // installed key differs: fetched
                           "a|shippedOther|" + K3 + "|1\r\n",      // shipped key differs: fetched
                           "1.1.0", {});
+    // clang-format on
     ComputeFetchList();
-    EXPECT_EQ(Paths(data()._data), (Strings{"new", "changedInstalled", "shippedOther"})) << "in the remote list's order";
+    EXPECT_EQ(Paths(data()._data), (Strings{"new", "changedInstalled", "shippedOther"}))
+        << "in the remote list's order";
     EXPECT_EQ(data()._dataDt.Count(), 3u);
     EXPECT_EQ(data()._dataDt["changedInstalled"]->Part, "b") << "the remote item is fetched";
     EXPECT_EQ(data()._dataDt["changedInstalled"]->Ver, "1.1.0");
@@ -337,6 +361,7 @@ TEST_F(UpdateLists, LocalListsThatDoNotReadCountAsEmptyAndTheUpdateGoesOn) {
 }
 
 TEST_F(UpdateLists, GetNewVerDataKeepsInstalledRowsInPlaceAndAppendsNewOnesInPathOrder) {
+    // clang-format off
     UpdateTest::WriteList(Persistent("verDataNew.bytes"), "a|z/old|" + K1 + "|1\r\na|changed|" + K1 + "|1\r\na|kept|" + K1 + "|1\r\n");
     data().AddDataItem_Up("a|b|" + K2 + "|1\r\n"
                           "a|changed|" + K2 + "|22\r\n"
@@ -346,12 +371,14 @@ TEST_F(UpdateLists, GetNewVerDataKeepsInstalledRowsInPlaceAndAppendsNewOnesInPat
                           "a|ab|" + K2 + "|1\r\n"
                           "a|a_1|" + K2 + "|1\r\n",
                           "v", {});
+    // clang-format on
     ComputeFetchList();
     const auto bytes = data().GetNewVerData();
     auto text = ZlibCompress::DecompressBytes(bytes);
     ASSERT_TRUE(text);
     // The culture's order: punctuation before digits before letters, letters without regard to
     // case first, then lower case before upper case.
+    // clang-format off
     EXPECT_EQ(std::string(text->begin(), text->end()),
               "a|z/old|" + K1 + "|1\r\n"
               "a|changed|" + K2 + "|22\r\n"
@@ -362,6 +389,7 @@ TEST_F(UpdateLists, GetNewVerDataKeepsInstalledRowsInPlaceAndAppendsNewOnesInPat
               "a|ab|" + K2 + "|1\r\n"
               "a|Ab|" + K2 + "|1\r\n"
               "a|b|" + K2 + "|1\r\n");
+    // clang-format on
     EXPECT_EQ(Paths(data()._data), (Strings{"a_1", "A/x", "a1", "ab", "Ab", "b", "changed"})) << "_data is sorted too";
 }
 
@@ -413,8 +441,10 @@ TEST_F(UpdateLists, TheNextUpdateRemovesLeftoverTemporaryListFiles) {
     const std::string dead = std::to_string(gone), live = std::to_string(getpid());
     const Strings removed = {".verID.txt.tmp-" + dead + "-0", ".verPart.txt.tmp-" + dead + "-12",
                              ".verDataNew.bytes.tmp-" + dead + "-3", ".verInstalling.txt.tmp-" + dead + "-4"};
+    // clang-format off
     const Strings kept = {".verID.txt.tmp-" + live + "-5",  // a write under way in a live process
                           ".other.txt.tmp-" + dead + "-0", "verID.txt", ".verID.txt.tmp-x-1", "ab/.verID.txt.tmp-" + dead + "-0"};
+    // clang-format on
     for (const auto& name : removed) TestSupport::WriteFile(Persistent(name), "torn");
     for (const auto& name : kept) TestSupport::WriteFile(Persistent(name), "kept");
     NUpdate::Init();
@@ -539,7 +569,8 @@ TEST_F(UpdateLists, BeforePlayQueuesOnlyEssentialFilesWhosePersistentCopyDiffers
 }
 
 TEST_F(UpdateLists, InPlayServesRequestedFilesFirstAndEachFileOnce) {
-    data().AddDataItem_Up("a|x/one|" + K1 + "|1\r\na|x/two|" + K1 + "|1\r\na|x/three|" + K1 + "|1\r\na|x/Four|" + K1 + "|1\r\n", "v", {});
+    data().AddDataItem_Up(
+        "a|x/one|" + K1 + "|1\r\na|x/two|" + K1 + "|1\r\na|x/three|" + K1 + "|1\r\na|x/Four|" + K1 + "|1\r\n", "v", {});
     ComputeFetchList();
     for (const auto& item : data()._data) NUpdateInPlay::_data.push_back(item);  // as Start queues them
 
@@ -567,7 +598,8 @@ TEST_F(UpdateLists, InPlayServesRequestedFilesFirstAndEachFileOnce) {
         rest.push_back(item->Path);
         NUpdateInPlay::_dataLoaded.Add(item->Path, *item);
     }
-    EXPECT_EQ(rest, (Strings{"x/one", "x/three"})) << "the second ask, the installed file and the listed copy are passed over";
+    EXPECT_EQ(rest, (Strings{"x/one", "x/three"}))
+        << "the second ask, the installed file and the listed copy are passed over";
 
     EXPECT_TRUE(NUpdateInPlay::AddLoadFirst_noLock("x/one"));
     EXPECT_FALSE(NUpdateInPlay::AddLoadFirst_noLock("nope"));

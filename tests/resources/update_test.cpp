@@ -195,7 +195,9 @@ TEST_F(UpdateRun, QueueFetchesFilesOneAfterAnotherWithCounters) {
         // During the second file: the first file's total plus what has come of the second.
         if (q->_n == 1 && q->GetSize() != 10000 + q->_sizeC) sizeDuringSecond = false;
     };
+    // clang-format off
     queue->F_EndOne = [&](NWeb1* q) { record.Add("one " + std::to_string(q->_n) + " " + std::to_string(q->GetSize())); };
+    // clang-format on
     queue->F_End = [&](NWeb1* q) {
         record.Add("end " + std::to_string(q->_n));
         ended = true;
@@ -298,7 +300,8 @@ TEST_F(UpdateRun, NormalUpdateEndToEnd) {
     // Twenty files to fetch over two parts, two unchanged ones, and a row that tries to leave.
     std::vector<File> fetched;
     for (int i = 0; i < 20; ++i)
-        fetched.push_back({i % 2 ? "b" : "a", "ab/f" + std::to_string(100 + i) + ".ab", "body of " + std::to_string(i)});
+        fetched.push_back(
+            {i % 2 ? "b" : "a", "ab/f" + std::to_string(100 + i) + ".ab", "body of " + std::to_string(i)});
     const File same1{"a", "Language/chs/txt.bytes", "same text"}, same2{"b", "ab/kept.ab", "kept"};
     fetched[3].path = "ab/changed.ab";
     std::vector<File> remote = fetched;
@@ -352,7 +355,8 @@ TEST_F(UpdateRun, NormalUpdateEndToEnd) {
 
 TEST_F(UpdateRun, AnInterruptedUpdateRunAgainFetchesOnlyWhatIsMissing) {
     std::vector<File> files;
-    for (int i = 0; i < 6; ++i) files.push_back({"a", "d/f" + std::to_string(i) + ".bin", std::string(1000 + i, 'a' + i)});
+    for (int i = 0; i < 6; ++i)
+        files.push_back({"a", "d/f" + std::to_string(i) + ".bin", std::string(1000 + i, 'a' + i)});
     const std::string list = Publish("2.0.1", files);
 
     // First run: the fourth file never comes; the update is abandoned there.
@@ -467,10 +471,13 @@ TEST_F(UpdateRun, FileNamesThatMeanSomethingInAUrlAreFetchedUnderTheirOwnNames) 
         } else {
             NUpdate::VerParts.emplace();
             NUpdateInPlay::Start();
-            ASSERT_TRUE(PumpUntil([&] { return log->Contains(Engine::LogLevel::Info, "====》动态更新完成。"); })) << strategy;
+            ASSERT_TRUE(PumpUntil([&] { return log->Contains(Engine::LogLevel::Info, "====》动态更新完成。"); }))
+                << strategy;
             NUpdateInPlay::Dispose();
         }
+        // clang-format off
         for (const auto& f : files) EXPECT_EQ(TestSupport::ReadFile(Persistent(f.path)), f.body) << strategy << " " << f.path;
+        // clang-format on
         EXPECT_EQ(Count(log->Texts(Engine::LogLevel::Error), "下载失败："), 0u) << strategy;
     }
 }
@@ -545,8 +552,9 @@ TEST_P(CutEndSteps, AreFinishedByTheNextRun) {
     EXPECT_EQ(Nginx().AccessLog().size(), files.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Writes, CutEndSteps, ::testing::Values("verID.txt", "verDataNew.bytes"),
-                         [](const auto& info) { return std::string(info.param) == "verID.txt" ? "versionMark" : "installedList"; });
+INSTANTIATE_TEST_SUITE_P(Writes, CutEndSteps, ::testing::Values("verID.txt", "verDataNew.bytes"), [](const auto& info) {
+    return std::string(info.param) == "verID.txt" ? "versionMark" : "installedList";
+});
 
 // The in-play update's end step cut short: the next in-play run records the files it finds
 // in place without fetching them, and writes what the cut step did not.
@@ -661,8 +669,10 @@ TEST_P(LongBodies, AreCutAtTheRowsSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bodies, LongBodies,
-                         ::testing::Values(LongBody{"announcedNormal", false, false}, LongBody{"chunkedNormal", true, false},
-                                           LongBody{"announcedInPlay", false, true}, LongBody{"chunkedInPlay", true, true}),
+                         ::testing::Values(LongBody{"announcedNormal", false, false},
+                                           LongBody{"chunkedNormal", true, false},
+                                           LongBody{"announcedInPlay", false, true},
+                                           LongBody{"chunkedInPlay", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Each fault is retried until the file arrives right, with one error line per failed attempt,
@@ -717,20 +727,19 @@ TEST_P(UpdateFaults, RetriedUntilRight) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, UpdateFaults,
-    ::testing::Values(
-        Fault{"http500", "right", 2, "HTTP status 500",
-              [](auto& s, const std::string& p, const std::string& b) { s.FailFirst(p, 2, 500, b); }},
-        // "failure" is what the server sends for the first attempts: as long as the file, other bytes.
-        Fault{"wrongBytes", "correct", 2, "MD5",
-              [](auto& s, const std::string& p, const std::string& b) { s.FailFirst(p, 2, 200, b); }},
-        Fault{"wrongSize", "longer than that", 1, "bytes where 16 were expected",
-              [](auto& s, const std::string& p, const std::string& b) { s.FailFirst(p, 1, 200, b); }},
-        Fault{"bodyCutShort", std::string(5000, 'c'), 1, "body cut short",
-              [](auto& s, const std::string& p, const std::string& b) { s.CutBody(p, b, 100); }},
-        Fault{"stalledResponse", "late", 1, "response time-out",
-              [](auto& s, const std::string& p, const std::string&) { s.StallHeaders(p); }, true},
-        Fault{"stalledBody", std::string(5000, 's'), 1, "read/write time-out",
-              [](auto& s, const std::string& p, const std::string& b) { s.StallBody(p, b, 10); }, true}),
+    ::testing::Values(Fault{"http500", "right", 2, "HTTP status 500",
+                            [](auto& s, const std::string& p, const std::string& b) { s.FailFirst(p, 2, 500, b); }},
+                      // "failure" is what the server sends for the first attempts: as long as the file, other bytes.
+                      Fault{"wrongBytes", "correct", 2, "MD5",
+                            [](auto& s, const std::string& p, const std::string& b) { s.FailFirst(p, 2, 200, b); }},
+                      Fault{"wrongSize", "longer than that", 1, "bytes where 16 were expected",
+                            [](auto& s, const std::string& p, const std::string& b) { s.FailFirst(p, 1, 200, b); }},
+                      Fault{"bodyCutShort", std::string(5000, 'c'), 1, "body cut short",
+                            [](auto& s, const std::string& p, const std::string& b) { s.CutBody(p, b, 100); }},
+                      Fault{"stalledResponse", "late", 1, "response time-out",
+                            [](auto& s, const std::string& p, const std::string&) { s.StallHeaders(p); }, true},
+                      Fault{"stalledBody", std::string(5000, 's'), 1, "read/write time-out",
+                            [](auto& s, const std::string& p, const std::string& b) { s.StallBody(p, b, 10); }, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Files that reached the persistent folder without reaching the installed list (put there by
@@ -836,9 +845,11 @@ INSTANTIATE_TEST_SUITE_P(Ways, UnrecordedFiles,
 
 namespace {
 
+// clang-format off
 const std::vector<File> Essential = {{"a", "ab/sc/navmesh.ab", "nav"},         {"a", "ab/ab_data.ab", "data"},
                                      {"b", "Language/chs/txt.bytes", "txt"},   {"b", "Language/chs/xml.bytes", "xml"},
                                      {"a", "ab/ui/panlogin_bg.ab", "bg"},      {"a", "ab/ui/panlogin_account.ab", "acc"}};
+// clang-format on
 
 }  // namespace
 
@@ -860,7 +871,8 @@ TEST_F(UpdateRun, BeforePlayFetchesTheSixFilesThenInPlayTheRest) {
     EXPECT_EQ(before->_nT, 6);
     before->Start();
     ASSERT_TRUE(PumpUntil([&] { return ended; }));
-    EXPECT_EQ(messages, (Strings{"sys@8 ", "sys@8 0/6", "sys@8 1/6", "sys@8 2/6", "sys@8 3/6", "sys@8 4/6", "sys@8 5/6", "end"}));
+    EXPECT_EQ(messages,
+              (Strings{"sys@8 ", "sys@8 0/6", "sys@8 1/6", "sys@8 2/6", "sys@8 3/6", "sys@8 4/6", "sys@8 5/6", "end"}));
     EXPECT_FALSE(offMainThread);
     EXPECT_EQ(before->_n, 6);
     EXPECT_EQ(before->_size, 3 + 4 + 3 + 3 + 2 + 3);
@@ -914,7 +926,9 @@ TEST_F(UpdateRun, BeforePlayFailuresLogAndTipEachAttemptAndCountTheFileOnce) {
     ASSERT_TRUE(PumpUntil([&] { return ended; }));
     EXPECT_EQ(messages, (Strings{"tip " + nav.path, "tip " + nav.path}));
     EXPECT_EQ(log->Count(Engine::LogLevel::Error), 2u);
-    EXPECT_EQ(Count(log->Texts(Engine::LogLevel::Error), "下载失败：" + server.Url("/5.0.0/" + nav.path) + " \r\nHTTP status 500"), 2u);
+    EXPECT_EQ(Count(log->Texts(Engine::LogLevel::Error),
+                    "下载失败：" + server.Url("/5.0.0/" + nav.path) + " \r\nHTTP status 500"),
+              2u);
     EXPECT_EQ(before._n, 1);
     EXPECT_EQ(before._size, 3);
     EXPECT_EQ(before._sizeC, 0);
@@ -925,12 +939,16 @@ TEST_F(UpdateRun, BeforePlayFailuresLogAndTipEachAttemptAndCountTheFileOnce) {
 // frame of its installation.
 TEST_F(UpdateRun, InPlayServesWaitingRequestsFirstAndReleasesThemWithinAFrame) {
     TestSupport::FaultServer server;
-    const std::vector<File> files = {{"a", "p/f1.bin", "one"}, {"a", "p/f2.bin", "two"}, {"a", "p/f3.bin", "three"},
+    const std::vector<File> files = {{"a", "p/f1.bin", "one"},
+                                     {"a", "p/f2.bin", "two"},
+                                     {"a", "p/f3.bin", "three"},
                                      {"a", "p/asked.bin", "asked for"}};
     auto uri = [](const File& f) { return "/6.0.0/" + f.path; };
+    // clang-format off
     server.StallHeaders(uri(files[0]));                                 // holds the thread on the first file
     server.FailFirst(uri(files[1]), 1 << 30, 500, files[1].body);       // never arrives until told
     server.Serve(uri(files[2]), files[2].body);
+    // clang-format on
     server.Serve(uri(files[3]), files[3].body);
     TestSupport::WriteFile(Streaming(files[3].path), "the packaged copy");
     Prepare(server.Url("/"), "6.0.0", List(files));

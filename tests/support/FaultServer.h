@@ -37,9 +37,8 @@ namespace TestSupport {
 class FaultServer {
 public:
     FaultServer() {
-        _server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-            Answer(request, response);
-        });
+        _server.Get(
+            ".*", [this](const httplib::Request& request, httplib::Response& response) { Answer(request, response); });
         _port = _server.bind_to_any_port("127.0.0.1");
         if (_port <= 0) throw std::runtime_error("FaultServer: cannot bind a loopback port");
         _thread = std::thread([this] { _server.listen_after_bind(); });
@@ -154,29 +153,28 @@ private:
         }
         _arrived.notify_all();
         switch (route.kind) {
-        case Kind::Bytes:
-            response.set_content(route.body, "application/octet-stream");
-            return;
-        case Kind::Chunked: {
-            auto body = std::make_shared<std::string>(std::move(route.body));
-            response.set_chunked_content_provider(
-                "application/octet-stream", [body](size_t offset, httplib::DataSink& sink) {
-                    if (offset < body->size()) {
-                        sink.write(body->data() + offset, std::min<size_t>(4096, body->size() - offset));
-                    } else {
-                        sink.done();
-                    }
-                    return true;
-                });
-            return;
-        }
-        case Kind::FailFirst:
-            if (count <= route.failures) {
-                response.status = route.status;
-                response.set_content("failure", "text/plain");
-            } else {
-                response.set_content(route.body, "application/octet-stream");
+            case Kind::Bytes: response.set_content(route.body, "application/octet-stream"); return;
+            case Kind::Chunked: {
+                auto body = std::make_shared<std::string>(std::move(route.body));
+                response.set_chunked_content_provider(
+                    "application/octet-stream", [body](size_t offset, httplib::DataSink& sink) {
+                        if (offset < body->size()) {
+                            sink.write(body->data() + offset, std::min<size_t>(4096, body->size() - offset));
+                        } else {
+                            sink.done();
+                        }
+                        return true;
+                    });
+                return;
             }
+            case Kind::FailFirst:
+                if (count <= route.failures) {
+                    response.status = route.status;
+                    response.set_content("failure", "text/plain");
+                } else {
+                    response.set_content(route.body, "application/octet-stream");
+                }
+                // clang-format off
             return;
         case Kind::StallHeaders:
             WaitForRelease();
@@ -196,6 +194,7 @@ private:
                 });
             return;
         }
+                // clang-format on
         }
     }
 
@@ -203,10 +202,12 @@ private:
     int _port = 0;
     std::thread _thread;
 
+    // clang-format off
     mutable std::mutex _mutex;  // guards _routes, _requests and _stallsReleased
     mutable std::condition_variable _arrived;  // a request arrived
     std::condition_variable _release;          // _stallsReleased became true
     std::map<std::string, Route> _routes;
+    // clang-format on
     std::map<std::string, int> _requests;
     bool _stallsReleased = false;
 };

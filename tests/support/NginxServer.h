@@ -43,8 +43,10 @@ public:
         uint64_t connection = 0;  // nginx's serial number of the connection
         uint64_t request = 0;     // 1 for the first request on that connection
         int status = 0;
+        // clang-format off
         uint64_t bytes = 0;       // body bytes sent
         std::string uri;
+        // clang-format on
     };
 
     static constexpr const char* Executable = "/usr/sbin/nginx";
@@ -152,6 +154,7 @@ private:
         const std::string prefix = _prefix.string();
         std::ofstream config(_prefix / "nginx.conf", std::ios::trunc);
         if (::geteuid() == 0) config << "user root;\n";
+        // clang-format off
         config << "daemon off;\n"
                   "master_process off;\n"
                   "worker_processes 1;\n"
@@ -178,6 +181,7 @@ private:
                   "    location / { }\n"
                   "  }\n"
                   "}\n";
+        // clang-format on
         if (!config.flush()) throw std::runtime_error("NginxServer: cannot write the configuration");
     }
 

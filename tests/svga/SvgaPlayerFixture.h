@@ -29,7 +29,8 @@ inline float FrameAlpha(int k) { return static_cast<float>(k + 1) / 256.0f; }
 inline Svga::MovieEntity CountingMovie(int frames, const std::vector<std::string>& keys = {"a"}, int fps = 25) {
     auto movie = TestSupport::MakeMovie(100, 80, fps, frames);
     for (const auto& key : keys) {
-        if (!movie.images().contains(key)) TestSupport::AddImage(movie, key, TestSupport::SolidImage(10, 6, {0, 0, 255, 255}));
+        if (!movie.images().contains(key))
+            TestSupport::AddImage(movie, key, TestSupport::SolidImage(10, 6, {0, 0, 255, 255}));
         auto* sprite = TestSupport::AddSprite(movie, key);
         for (int k = 0; k < frames; ++k) TestSupport::AddFrame(sprite, FrameAlpha(k), nullptr);
     }

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "SvgaMovieWriter.h"
 #include <google/protobuf/descriptor.pb.h>
+#include "SvgaMovieWriter.h"
 
 #include "svga/MovieReader.h"
 
@@ -32,7 +32,9 @@ std::string Varint(std::uint64_t v) {
     s.push_back(static_cast<char>(v));
     return s;
 }
-std::string VarintField(int number, std::uint64_t v) { return Varint(static_cast<std::uint64_t>(number) << 3) + Varint(v); }
+std::string VarintField(int number, std::uint64_t v) {
+    return Varint(static_cast<std::uint64_t>(number) << 3) + Varint(v);
+}
 std::string BytesField(int number, const std::string& bytes) {
     return Varint((static_cast<std::uint64_t>(number) << 3) | 2) + Varint(bytes.size()) + bytes;
 }
@@ -242,8 +244,9 @@ TEST(SvgaReader, ParsingStopsAtTheRecordLimit) {
             (void)ParseMovie(AsBytes(past), limit);
             ADD_FAILURE() << "parsed past the limit";
         } catch (const ParseError& e) {
-            EXPECT_NE(std::string(e.what()).find("SVGA parse failed: the movie holds more than the limit of 1000 records"),
-                      std::string::npos)
+            EXPECT_NE(
+                std::string(e.what()).find("SVGA parse failed: the movie holds more than the limit of 1000 records"),
+                std::string::npos)
                 << e.what();
         }
         // The whole read takes the same limit beside the inflate limit.
@@ -257,8 +260,8 @@ TEST(SvgaReader, ImageKeysComeInTheOrderTheFileGives) {
     auto entry = [](const std::string& key, const std::string& value) {
         return BytesField(3, BytesField(1, key) + BytesField(2, value));
     };
-    const std::string wire = VarintField(99, 5) + entry("z", "1") + BytesField(4, BytesField(1, "z")) + entry("a", "2") +
-                             entry("m", "3") + entry("a", "4") + BytesField(3, BytesField(2, "5"));
+    const std::string wire = VarintField(99, 5) + entry("z", "1") + BytesField(4, BytesField(1, "z")) +
+                             entry("a", "2") + entry("m", "3") + entry("a", "4") + BytesField(3, BytesField(2, "5"));
     EXPECT_EQ(ImageKeysInReadOrder(AsBytes(wire)), (std::vector<std::string>{"z", "a", "m", ""}));
     // A key read again keeps its first place and takes the later value, as the parse does.
     const MovieEntity movie = ParseMovie(AsBytes(wire));

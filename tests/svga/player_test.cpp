@@ -74,7 +74,7 @@ TEST_F(PlayerTest, ImagesAreDecodedInTheOrderTheFileGives) {
     const std::string png = TestSupport::PngBytes(TestSupport::SolidImage(3, 2, {0, 0, 255, 255}));
     auto field = [](int number, const std::string& bytes) {
         std::string s(1, static_cast<char>(number << 3 | 2));
-        for (std::size_t n = bytes.size(); ; n >>= 7) {
+        for (std::size_t n = bytes.size();; n >>= 7) {
             s.push_back(static_cast<char>(n >= 0x80 ? (n & 0x7f) | 0x80 : n));
             if (n < 0x80) break;
         }
@@ -230,9 +230,11 @@ TEST_F(PlayerTest, PauseKeepsTheCountsAndPlayGoesOnFromTheNextFrame) {
 TEST_F(PlayerTest, AMovieMadeForThirtyFramesASecondPlaysAtTwentyFive) {
     Load(CountingMovie(60, {"a"}, 30));
     player->Play(0);
+    // clang-format off
     Engine::StepFrames(100, 0.01);  // one second of an engine at 100 frames a second
     EXPECT_EQ(player->currentFrame(), 26);  // frame 0 at the start, then 25 more
 }
+// clang-format on
 
 TEST_F(PlayerTest, PlayWithoutFramesEndsInsidePlay) {
     struct Case {
@@ -242,12 +244,14 @@ TEST_F(PlayerTest, PlayWithoutFramesEndsInsidePlay) {
         int callbacks;
     };
     const Case cases[] = {
+        // clang-format off
         {"no movie, once", false, 1, 1},
         {"no movie, three times", false, 3, 1},
         {"no movie, endless", false, 0, 0},
         {"zero frames, twice", true, 2, 1},
         {"zero frames, endless", true, 0, 0},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto fresh = Engine::GameObject::Create<Engine::RectTransform>("Fresh");
@@ -334,8 +338,9 @@ TEST_F(PlayerTest, LoadFailuresChangeWhatTheyReach) {
     EXPECT_EQ(player->subSprites().size(), 1u);
 
     // Bytes that are no message: the earlier movie, images and view stay.
-    EXPECT_THROW(player->LoadSvgaFileData(std::make_unique<std::istringstream>(TestSupport::CompressMovieBytes("\xff\xff"))),
-                 Svga::ParseError);
+    EXPECT_THROW(
+        player->LoadSvgaFileData(std::make_unique<std::istringstream>(TestSupport::CompressMovieBytes("\xff\xff"))),
+        Svga::ParseError);
     EXPECT_EQ(player->movie(), firstMovie);
     EXPECT_TRUE(firstSprite);
     EXPECT_EQ(player->subSprites().size(), 1u);

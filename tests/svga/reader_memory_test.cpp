@@ -72,7 +72,8 @@ TEST(SvgaReaderMemory, InflatingToTheLimitStaysWithinTheLimitAndASmallMargin) {
         SCOPED_TRACE(c.name);
         const std::string file = TestSupport::CompressMovieBytes(std::string(c.size, '\0'), 9);
         std::size_t got = 0;
-        const long long fromMemory = PeakOf([&] { got = Svga::InflateMovie(TestSupport::AsBytes(file), limit).size(); });
+        const long long fromMemory =
+            PeakOf([&] { got = Svga::InflateMovie(TestSupport::AsBytes(file), limit).size(); });
         EXPECT_EQ(got, c.size);
         EXPECT_LE(fromMemory, static_cast<long long>(c.size) + margin);
         std::istringstream stream(file);
@@ -82,6 +83,7 @@ TEST(SvgaReaderMemory, InflatingToTheLimitStaysWithinTheLimitAndASmallMargin) {
     }
     // Past the limit, the refusal takes no more either.
     const std::string over = TestSupport::CompressMovieBytes(std::string(limit + 1, '\0'), 9);
-    const long long refused = PeakOf([&] { EXPECT_THROW((void)Svga::InflateMovie(TestSupport::AsBytes(over), limit), Svga::InflateError); });
+    const long long refused =
+        PeakOf([&] { EXPECT_THROW((void)Svga::InflateMovie(TestSupport::AsBytes(over), limit), Svga::InflateError); });
     EXPECT_LE(refused, static_cast<long long>(limit) + margin);
 }

@@ -59,6 +59,7 @@ Svga::MovieEntity RedSpriteMovie(const std::vector<TestSupport::Affine>& frames)
 TEST_F(PlayerTest, FrameTransformsAndAlphaShowInThePixels) {
     static_cast<Engine::RectTransform*>(canvasObject->transform())->SetSize({100, 100});
     const PixelCase cases[] = {
+        // clang-format off
         {"identity", {}, 1, {{0, 0}, {9, 9}, {5, 5}}, {{10, 5}, {5, 10}, {15, 15}}},
         {"a = d = 2: twice the size, the corner in place", {2, 0, 0, 2, 0, 0}, 1, {{0, 0}, {15, 15}, {19, 19}}, {{20, 5}, {5, 20}}},
         {"ty = 10: ten rows lower", {1, 0, 0, 1, 0, 10}, 1, {{5, 10}, {5, 19}}, {{5, 5}, {5, 21}}},
@@ -66,6 +67,7 @@ TEST_F(PlayerTest, FrameTransformsAndAlphaShowInThePixels) {
         {"c = 1: right columns rise", {1, 0, 1, 1, 0, 0}, 1, {{8, 0}, {1, 5}}, {{8, 5}, {8, 9}}},
         {"tx = 30: thirty columns right", {1, 0, 0, 1, 30, 0}, 1, {{30, 0}, {39, 9}}, {{5, 5}, {41, 5}}},
     };
+    // clang-format on
     Engine::SoftwareRenderer renderer;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

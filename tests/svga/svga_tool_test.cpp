@@ -104,11 +104,13 @@ TEST_F(SvgaTool, RenderWritesEachDrawnFrameAndASheet) {
         ASSERT_TRUE(image);
         ASSERT_EQ(image->width, 20);
         ASSERT_EQ(image->height, 10);
+        // clang-format off
         auto pixel = [&](int x, int y) { return image->rgba[(static_cast<size_t>(y) * 20 + static_cast<size_t>(x)) * 4 + 1]; };
         EXPECT_EQ(pixel(2 * f, 0), 255);      // the dot's place in this frame
         EXPECT_LE(pixel(2 * f - 1, 0), 1);    // black just left of it (under the player's own faint image)
         EXPECT_EQ(image->rgba[3], 255);       // the opaque background
     }
+    // clang-format on
     auto sheet = Engine::DecodePng(TestSupport::AsBytes(TestSupport::ReadFile(dir / "sheet.png")));
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->width, 40);  // three frames in a grid of two columns and two rows

@@ -16,7 +16,9 @@ protected:
         Engine::Image icon{4, 3, std::vector<std::uint8_t>(4 * 3 * 4, 200)};
         auto png = Engine::EncodePng(icon);
         TestSupport::WriteFile(dir / "S/Images/icon.png", std::string(png.begin(), png.end()));
+        // clang-format off
         TestSupport::WriteFile(dir / "S/cfg/bom.txt", "\xEF\xBB\xBF" "hello");
+        // clang-format on
         TestSupport::WriteFile(dir / "S/data/blob.bytes", std::string(1000, 'x'));
         // Two bundles built by the tool: ui/main needs ui/common.
         TestSupport::WriteFile(dir / "src/main/ui/main.template.txtpb", "root { name: \"main\" }");

@@ -73,7 +73,8 @@ protected:
             for (auto& c : bytes) c = static_cast<char>(random());
             w("v1/base/ab/many/f" + std::to_string(i) + ".ab", bytes);
         }
-        Tool({"content", "build", dir / "v0", "--version", "1.0.0", "-o", dir / "server", "--shipped", dir / "client/StreamingAssets"});
+        Tool({"content", "build", dir / "v0", "--version", "1.0.0", "-o", dir / "server", "--shipped",
+              dir / "client/StreamingAssets"});
         Tool({"content", "build", dir / "v1", "--version", "1.0.1", "-o", dir / "server"});
     }
 
@@ -326,7 +327,8 @@ TEST_F(UpdateTool, AMalformedRemoteListIsOneErrorLine) {
         EXPECT_EQ(errorLines, 1u) << c.name << ": " << out.errors;
         EXPECT_NE(out.errors.find("tarvex update: version list: a row does not read: base|a.txt|"), std::string::npos)
             << out.errors;
-        EXPECT_TRUE(out.errors.ends_with("\n") && out.errors.find('\n', out.errors.find("tarvex update: ")) == out.errors.size() - 1)
+        EXPECT_TRUE(out.errors.ends_with("\n") &&
+                    out.errors.find('\n', out.errors.find("tarvex update: ")) == out.errors.size() - 1)
             << "the error line is the last, and one line: " << out.errors;
     }
 }
@@ -338,7 +340,8 @@ TEST_F(UpdateTool, AnInstallFailureEndsWithStatusThree) {
         const char* inTheWay;  // below the persistent folder
         bool folder;
     };
-    for (const Case& c : {Case{"normal", "cfg", false}, Case{"before", "Language", false}, Case{"inplay", "verID.txt", true}}) {
+    for (const Case& c :
+         {Case{"normal", "cfg", false}, Case{"before", "Language", false}, Case{"inplay", "verID.txt", true}}) {
         fs::remove_all(dir.path());
         MakeContent();
         TestSupport::NginxServer nginx(dir / "server");

@@ -69,7 +69,8 @@ protected:
 
     // An image under `parent`, its lower left corner at `position`, of `size`.
     static Engine::Ref<Engine::UI::Image> MakeImage(Engine::Transform* parent, const std::string& name,
-                                                    Engine::Vector2 position = {0, 0}, Engine::Vector2 size = {10, 10}) {
+                                                    Engine::Vector2 position = {0, 0},
+                                                    Engine::Vector2 size = {10, 10}) {
         auto go = Engine::GameObject::Create<Engine::RectTransform>(name);
         go->transform()->SetParent(parent, false);
         auto image = go->AddComponent<Engine::UI::Image>();

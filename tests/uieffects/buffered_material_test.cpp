@@ -26,12 +26,14 @@ struct NameCase {
 };
 
 const NameCase kNames[] = {
+    // clang-format off
     {"StencilAbsent", std::nullopt, "Glow OVERRIDE"},
     {"StencilZero", 0.0f, "Glow OVERRIDE"},
     {"StencilNegative", -1.0f, "Glow OVERRIDE"},
     {"StencilOne", 1.0f, "Glow OVERRIDE MASKED 1"},
     {"StencilTwo", 2.0f, "Glow OVERRIDE MASKED 2"},
 };
+// clang-format on
 
 class BufferName : public BufferedMaterialTest, public testing::WithParamInterface<NameCase> {};
 
@@ -305,7 +307,8 @@ TEST_P(BufferReplacement, TheOldBufferIsDestroyedTheWayTheModeWants) {
     EXPECT_FALSE(old);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, BufferReplacement, testing::Combine(testing::ValuesIn(kModes), testing::ValuesIn(kChanges)),
+INSTANTIATE_TEST_SUITE_P(Modes, BufferReplacement,
+                         testing::Combine(testing::ValuesIn(kModes), testing::ValuesIn(kChanges)),
                          [](const testing::TestParamInfo<std::tuple<ModeCase, ReplaceCase>>& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });

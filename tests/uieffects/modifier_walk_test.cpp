@@ -112,7 +112,8 @@ TEST_F(ModifierWalkTest, TheListHoldsTheCurrentChildDuringAWalkAndIsEmptyAfterIt
     AddProperty<GraphicPropertyOverrideFloat>(graphicObject(), "_B", "B");
 
     std::vector<size_t> sizes;
-    for ([[maybe_unused]] IMaterialPropertyModifier& m : effect->GetModifiers(false)) sizes.push_back(effect->modifiers().size());
+    for ([[maybe_unused]] IMaterialPropertyModifier& m : effect->GetModifiers(false))
+        sizes.push_back(effect->modifiers().size());
 
     EXPECT_THAT(sizes, testing::ElementsAre(2, 2, 1));
     EXPECT_TRUE(effect->modifiers().empty());

@@ -272,6 +272,7 @@ struct ResetCase {
 };
 
 const ResetCase kResets[] = {
+    // clang-format off
     {"ColorFromTheMaterial", Kind::Color, "_Color", true, {kRed}, false},
     {"FloatFromTheMaterial", Kind::Float, "_Value", true, {0.5f}, false},
     {"RangeOnAFloatPropertyAsFloat", Kind::Range, "_Value", true, {0.5f}, false},
@@ -295,6 +296,7 @@ const ResetCase kResets[] = {
     {"VectorWithoutGraphic", Kind::Vector, "_Offset", false, {Vector4()}, true},
     {"ScaleAndOffsetWithoutGraphicGivesZeros", Kind::ScaleAndOffset, "_MainTex", false, {Vector4()}, true},
 };
+// clang-format on
 
 class ResetToDefault : public PropertyOverrideTest, public testing::WithParamInterface<ResetCase> {
 protected:

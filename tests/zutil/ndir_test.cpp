@@ -13,6 +13,7 @@ TEST(NDirTest, FolderAndUrlForms) {
         std::string source, sys, www;
     };
     const Case cases[] = {
+        // clang-format off
         {"/a/b", "/a/b/", "file:///a/b/"},
         {"/a/b/", "/a/b/", "file:///a/b/"},
         {"C:/x", "C:/x/", "file:///C:/x/"},
@@ -20,6 +21,7 @@ TEST(NDirTest, FolderAndUrlForms) {
         {"C:\\x\\", "C:/x/", "file:///C:/x/"},
         {"/", "/", "file:///"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         NDir::SetBaseFolders(c.source, "/streaming\\assets");
         NDir::Init();

@@ -31,7 +31,8 @@ std::string Pattern(size_t size) {
 
 std::vector<std::string> Entries(const fs::path& dir) {
     std::vector<std::string> names;
-    for (const auto& e : fs::recursive_directory_iterator(dir)) names.push_back(e.path().lexically_relative(dir).generic_string());
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        names.push_back(e.path().lexically_relative(dir).generic_string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -110,7 +111,8 @@ TEST(ZFileCopyTest, CopiesReplacesAndMakesTheFolder) {
     TestSupport::WriteFile(dir / "empty", "");
     ZFile::CopyFile(dir / "empty", dir / "e2");
     EXPECT_EQ(TestSupport::ReadFile(dir / "e2"), "");
-    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"deep", "deep/er", "deep/er/dst.bin", "e2", "empty", "small", "src.bin"}))
+    EXPECT_EQ(Entries(dir.path()),
+              (std::vector<std::string>{"deep", "deep/er", "deep/er/dst.bin", "e2", "empty", "small", "src.bin"}))
         << "no temporary file is left";
 }
 
@@ -121,7 +123,8 @@ TEST(ZFileCopyTest, FailuresThrowAndLeaveTheTargetAlone) {
     EXPECT_THROW(ZFile::CopyFile(dir.str(), dir / "dst"), QX::IOError) << "a folder is not copied";
     TestSupport::WriteFile(dir / "blocker", "x");
     TestSupport::WriteFile(dir / "src", "new");
-    EXPECT_THROW(ZFile::CopyFile(dir / "src", dir / "blocker/dst"), QX::IOError) << "a file stands where the folder goes";
+    EXPECT_THROW(ZFile::CopyFile(dir / "src", dir / "blocker/dst"), QX::IOError)
+        << "a file stands where the folder goes";
     fs::create_directories(dir / "adir");
     EXPECT_THROW(ZFile::CopyFile(dir / "src", dir / "adir"), QX::IOError) << "a folder stands at the target";
     EXPECT_EQ(TestSupport::ReadFile(dir / "dst"), "old");

@@ -41,7 +41,8 @@ Bytes Deflate(const Bytes& data, int windowBits, const std::string& dictionary =
     z_stream s{};
     EXPECT_EQ(deflateInit2(&s, 6, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY), Z_OK);
     if (!dictionary.empty())
-        deflateSetDictionary(&s, reinterpret_cast<const Bytef*>(dictionary.data()), static_cast<uInt>(dictionary.size()));
+        deflateSetDictionary(&s, reinterpret_cast<const Bytef*>(dictionary.data()),
+                             static_cast<uInt>(dictionary.size()));
     Bytes out(deflateBound(&s, data.size()) + 32);
     s.next_in = const_cast<Bytef*>(data.data());
     s.avail_in = static_cast<uInt>(data.size());
@@ -145,8 +146,10 @@ TEST(ZlibCompressTest, OutputPastTheLimitIsRefused) {
         std::string error;
         auto unpacked = ZlibCompress::DecompressBytes(packed, &error, c.limit);
         EXPECT_EQ(unpacked.has_value(), c.reads) << "limit " << c.limit;
-        if (c.reads) EXPECT_EQ(*unpacked, data);
-        else EXPECT_THAT(error, testing::HasSubstr("more than the limit of " + std::to_string(c.limit)));
+        if (c.reads)
+            EXPECT_EQ(*unpacked, data);
+        else
+            EXPECT_THAT(error, testing::HasSubstr("more than the limit of " + std::to_string(c.limit)));
     }
     // An empty stream stays within any limit, also none at all.
     EXPECT_EQ(ZlibCompress::DecompressBytes(ZlibCompress::CompressBytes({}), nullptr, 0), Bytes{});

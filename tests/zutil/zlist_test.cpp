@@ -15,6 +15,7 @@ TEST(ZListTest, ToArrayList) {
         std::vector<Strings> rows;
     };
     const Case cases[] = {
+        // clang-format off
         {"a|b\r\nc|d", "\r\n", "|", {{"a", "b"}, {"c", "d"}}},
         {"\r\na|b\r\n\r\nc\r\n", "\r\n", "|", {{"a", "b"}, {"c"}}},  // empty rows dropped
         {"|a||", "\r\n", "|", {{"", "a", "", ""}}},                   // empty cells kept
@@ -26,6 +27,7 @@ TEST(ZListTest, ToArrayList) {
         {"\r\n\r\n", "\r\n", "|", {}},
         {"a|b\r\nc", "", "|", {{"a", "b\r\nc"}}},  // empty separator cuts nothing
     };
+    // clang-format on
     for (const auto& c : cases) EXPECT_EQ(ZList::ToArrayList(c.s, c.split1, c.split2), c.rows) << c.s;
 }
 
@@ -35,6 +37,7 @@ TEST(ZListTest, StringToList) {
         Strings pieces;
     };
     const Case cases[] = {
+        // clang-format off
         {"a,b,c", ",", {"a", "b", "c"}},
         {",a,,b,", ",", {"a", "b"}},
         {",,,", ",", {}},
@@ -44,6 +47,7 @@ TEST(ZListTest, StringToList) {
         {"aaa", "aa", {"a"}},
         {"abc", "", {"abc"}},
     };
+    // clang-format on
     for (const auto& c : cases) EXPECT_EQ(ZList::StringToList(c.s, c.c), c.pieces) << c.s;
 }
 
@@ -53,6 +57,7 @@ TEST(ZListTest, ListToString) {
         std::string c, text;
     };
     const Case cases[] = {
+        // clang-format off
         {{}, ",", ""},
         {{"a"}, ",", "a"},
         {{"a", "b", "c"}, ",", "a,b,c"},
@@ -60,6 +65,7 @@ TEST(ZListTest, ListToString) {
         {{"", ""}, "|", "|"},
         {{"a", "b"}, "", "ab"},
     };
+    // clang-format on
     for (const auto& c : cases) EXPECT_EQ(ZList::ListToString(c.list, c.c), c.text);
 }
 
@@ -94,9 +100,11 @@ TEST(ZStringTest, IsNum) {
         bool num;
     };
     const Case cases[] = {
+        // clang-format off
         {"0", true}, {"0123456789", true}, {"007", true}, {"", false},        {" 1", false},
         {"1 ", false}, {"-1", false},      {"+1", false}, {"1.5", false},     {"1e3", false},
         {"abc", false}, {"12a", false},    {"\xd9\xa3", false} /* Arabic-Indic three */, {std::string("1\0", 2), false},
     };
+    // clang-format on
     for (const auto& c : cases) EXPECT_EQ(QX::ZString::IsNum(c.s), c.num) << '"' << c.s << '"';
 }

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "ToolOutput.h"
 #include "engine/bundles/BundleFormat.h"
 #include "engine/bundles/BundleWriter.h"
-#include "ToolOutput.h"
 
 namespace Tarvex::Tool {
 

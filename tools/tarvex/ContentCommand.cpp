@@ -25,7 +25,6 @@
 #include "zutil/ZEncrypt.h"
 #include "zutil/ZFile.h"
 #include "zutil/ZTextFile.h"
-#include "ToolOutput.h"
 
 namespace fs = std::filesystem;
 

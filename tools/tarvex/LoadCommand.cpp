@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -15,20 +15,20 @@
 #include <stdexcept>
 #include <vector>
 
-#include "engine/core/Application.h"
-#include "engine/bundles/AssetBundle.h"
+#include "StopSignal.h"
+#include "ToolOutput.h"
 #include "engine/assets/Assets.h"
+#include "engine/bundles/AssetBundle.h"
+#include "engine/core/Application.h"
 #include "engine/core/Frame.h"
 #include "engine/core/Time.h"
 #include "engine/net/WebRequest.h"
 #include "engine/services/Log.h"
-#include "resources/NRes_LoadAB.h"
-#include "resources/NRes_LoadM.h"
 #include "resources/NResBase.h"
 #include "resources/NResPath.h"
+#include "resources/NRes_LoadAB.h"
+#include "resources/NRes_LoadM.h"
 #include "zutil/ZFile.h"
-#include "StopSignal.h"
-#include "ToolOutput.h"
 
 namespace Tarvex::Tool {
 

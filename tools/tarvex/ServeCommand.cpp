@@ -48,7 +48,8 @@ void Serve(const ServeOptions& o) {
 
 void AddServeCommand(CLI::App& app) {
     auto options = std::make_shared<ServeOptions>();
-    auto* serve = app.add_subcommand("serve", "Serve a folder over HTTP; prints the base URL, stops on SIGINT or SIGTERM");
+    auto* serve =
+        app.add_subcommand("serve", "Serve a folder over HTTP; prints the base URL, stops on SIGINT or SIGTERM");
     serve->add_option("DIR", options->folder, "The folder to serve")->required()->check(ExistingFolder());
     serve->add_option("--port", options->port, "The port, 1 to 65535 (default: any free one)")
         ->check(CLI::Range(1, 65535));

@@ -98,7 +98,8 @@ void Info(const Options& o) {
         if (found == movie.images().end()) continue;  // not met: the parse read the same entries
         const std::string& bytes = found->second;
         std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-        nlohmann::ordered_json image{{"key", key}, {"bytes", bytes.size()}, {"format", FormatName(Engine::DetectImageFormat(data))}};
+        nlohmann::ordered_json image{
+            {"key", key}, {"bytes", bytes.size()}, {"format", FormatName(Engine::DetectImageFormat(data))}};
         std::string why;
         if (auto decoded = Engine::DecodeImage(data, &why)) {
             image["width"] = decoded->width;
@@ -183,7 +184,8 @@ std::pair<int, int> FrameRange(const std::string& text, int total) {
     if (last < first)
         Fail("render", "--frames " + Printable(text) + " is reversed: A-B goes from the lower frame to the higher");
     if (last >= total)
-        Fail("render", "--frames " + Printable(text) + " lies outside the movie's frames 0-" + std::to_string(total - 1));
+        Fail("render",
+             "--frames " + Printable(text) + " lies outside the movie's frames 0-" + std::to_string(total - 1));
     return {first, last};
 }
 
@@ -261,7 +263,8 @@ void Render(const Options& o) {
                            " to render at once: pick a range with --frames A-B (or raise --max-frames)");
     const auto [first, last] = FrameRange(o.frames, total);
     // The canvas takes the stage's size; the player, centred on it, covers it exactly.
-    static_cast<Engine::RectTransform*>(canvasObject->transform())->SetSize({params.viewboxwidth(), params.viewboxheight()});
+    static_cast<Engine::RectTransform*>(canvasObject->transform())
+        ->SetSize({params.viewboxwidth(), params.viewboxheight()});
 
     std::error_code ec;
     std::filesystem::create_directories(o.output, ec);
@@ -319,10 +322,11 @@ void Sample(const Options& o) {
     for (int f = 0; f < frames; ++f) {
         const float t = static_cast<float>(f) / frames;
         const float angle = t * 2 * 3.14159265f;
-        TestSupport::AddFrame(box, 1, TestSupport::Affine{std::cos(angle), std::sin(angle), -std::sin(angle),
-                                                          std::cos(angle), 100, 95});
+        TestSupport::AddFrame(
+            box, 1, TestSupport::Affine{std::cos(angle), std::sin(angle), -std::sin(angle), std::cos(angle), 100, 95});
         const float height = 4 * t * (1 - t);
-        TestSupport::AddFrame(bouncing, 1 - 0.6f * t, TestSupport::Affine{1, 0, 0, 1, 10 + 150 * t, 150 - 140 * height});
+        TestSupport::AddFrame(bouncing, 1 - 0.6f * t,
+                              TestSupport::Affine{1, 0, 0, 1, 10 + 150 * t, 150 - 140 * height});
     }
     std::ofstream out(o.file, std::ios::binary | std::ios::trunc);
     out << TestSupport::WriteMovieFile(movie);
@@ -336,7 +340,9 @@ void AddSvgaCommand(CLI::App& app) {
     auto options = std::make_shared<Options>();
     // A movie's failures reach the user as the command's one error line; protobuf's own log
     // lines about the same input (text fields that are not UTF-8) would only repeat them.
-    auto quiet = [] { google::protobuf::SetLogHandler([](google::protobuf::LogLevel, const char*, int, const std::string&) {}); };
+    auto quiet = [] {
+        google::protobuf::SetLogHandler([](google::protobuf::LogLevel, const char*, int, const std::string&) {});
+    };
     auto* svga = app.add_subcommand("svga", "Inspect and render SVGA movies");
     svga->require_subcommand(1);
 

@@ -10,15 +10,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
 #include "FolderLock.h"
 #include "ProgressLine.h"
+#include "StopSignal.h"
+#include "ToolOutput.h"
 #include "engine/core/Application.h"
 #include "engine/core/Frame.h"
 #include "engine/net/HttpClient.h"
@@ -30,8 +32,6 @@
 #include "resources/NUpdateInPlay.h"
 #include "resources/NUpdateInPlayBefore.h"
 #include "zutil/ZFile.h"
-#include "StopSignal.h"
-#include "ToolOutput.h"
 
 namespace Tarvex::Tool {
 
@@ -60,7 +60,8 @@ std::string FetchList(const std::string& url, const fs::path& scratch) {
     if (url.starts_with("file://")) {
         auto bytes = QX::ZFile::GetFileBytes(url.substr(7));
         if (!bytes) throw std::runtime_error("cannot read " + url);
-        if (static_cast<std::int64_t>(bytes->size()) > MaxListBytes) throw std::runtime_error(url + " is too long for a list");
+        if (static_cast<std::int64_t>(bytes->size()) > MaxListBytes)
+            throw std::runtime_error(url + " is too long for a list");
         return std::string(bytes->begin(), bytes->end());
     }
     Engine::HttpClient client;

@@ -12,13 +12,14 @@ void GraphicPropertyOverrideScaleAndOffset::ApplyModifiedProperty(Engine::Materi
 }
 
 bool GraphicPropertyOverrideScaleAndOffset::GetDefaultValue(const Engine::Material& material,
-                                                           TextureScaleOffset& defaultValue) {
+                                                            TextureScaleOffset& defaultValue) {
     const int id = ResolvedPropertyId();
     if (!material.HasTexture(id)) {
         defaultValue = TextureScaleOffset({}, {1, 1}, {0, 0});
         return false;
     }
-    defaultValue = TextureScaleOffset(material.GetTexture(id), material.GetTextureScale(id), material.GetTextureOffset(id));
+    defaultValue =
+        TextureScaleOffset(material.GetTexture(id), material.GetTextureScale(id), material.GetTextureOffset(id));
     return true;
 }
 

@@ -18,7 +18,8 @@ constexpr std::array<bool, 256> PlainTable = [] {
 inline bool Plain(unsigned char c) { return PlainTable[c]; }
 
 bool IsDrivePath(std::string_view path) {
-    return path.size() >= 2 && path[1] == ':' && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    return path.size() >= 2 && path[1] == ':' &&
+           ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
 }
 
 }  // namespace

@@ -30,11 +30,12 @@ public:
         return Resolve<Ref<Texture2D>>(name, "texture", [&](const std::string& n) { return _resolver.FindTexture(n); });
     }
     Ref<Material> MaterialNamed(const std::string& name) {
-        return Resolve<Ref<Material>>(name, "material", [&](const std::string& n) { return _resolver.FindMaterial(n); });
+        return Resolve<Ref<Material>>(name, "material",
+                                      [&](const std::string& n) { return _resolver.FindMaterial(n); });
     }
     Ref<RuntimeAnimatorController> Controller(const std::string& name) {
-        return Resolve<Ref<RuntimeAnimatorController>>(name, "controller",
-                                                        [&](const std::string& n) { return _resolver.FindController(n); });
+        return Resolve<Ref<RuntimeAnimatorController>>(
+            name, "controller", [&](const std::string& n) { return _resolver.FindController(n); });
     }
 
     Ref<Object> operator()(AssetData::Text& t) { return TextAsset::Create(_asset.name, t.bytes); }
@@ -56,8 +57,8 @@ public:
     Ref<Object> operator()(AssetData::Sprite& s) {
         auto texture = Texture(s.texture);
         if (!texture) return {};
-        const Rect rect = s.rect.value_or(
-            Rect{0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())});
+        const Rect rect =
+            s.rect.value_or(Rect{0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())});
         const Vector2 pivot = s.pivot.value_or(Vector2{rect.width / 2, rect.height / 2});
         try {
             auto sprite = Sprite::Create(texture, rect, pivot, s.pixelsPerUnit, s.extrude, s.meshType);

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "engine/assets/Assets.h"
-#include "engine/bundles/BundleFormat.h"
 #include "engine/assets/Material.h"
+#include "engine/bundles/BundleFormat.h"
 
 namespace Engine::detail {
 

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "engine/services/Log.h"
 #include "engine/core/Transform.h"
+#include "engine/services/Log.h"
 
 namespace Engine {
 
@@ -11,7 +11,9 @@ namespace Engine {
 
 TextAsset::TextAsset(std::string name, Bytes bytes) : Object(std::move(name)), _text(bytes.begin(), bytes.end()) {}
 
-Ref<TextAsset> TextAsset::Create(std::string name, Bytes bytes) { return New<TextAsset>(std::move(name), std::move(bytes)); }
+Ref<TextAsset> TextAsset::Create(std::string name, Bytes bytes) {
+    return New<TextAsset>(std::move(name), std::move(bytes));
+}
 
 // ---- Texture2D ----
 
@@ -28,7 +30,8 @@ Ref<Texture2D> Texture2D::Create(int width, int height, std::string name) {
 
 Color32 Texture2D::GetPixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= _image.width || y >= _image.height) return {};
-    const auto* p = &_image.rgba[(static_cast<size_t>(y) * static_cast<size_t>(_image.width) + static_cast<size_t>(x)) * 4];
+    const auto* p =
+        &_image.rgba[(static_cast<size_t>(y) * static_cast<size_t>(_image.width) + static_cast<size_t>(x)) * 4];
     return {p[0], p[1], p[2], p[3]};
 }
 
@@ -86,7 +89,9 @@ Ref<Sprite> Sprite::Create(const Ref<Texture2D>& texture, Rect rect, Vector2 piv
 
 AudioClip::AudioClip(std::string name, Sound sound) : Object(std::move(name)), _sound(std::move(sound)) {}
 
-Ref<AudioClip> AudioClip::Create(std::string name, Sound sound) { return New<AudioClip>(std::move(name), std::move(sound)); }
+Ref<AudioClip> AudioClip::Create(std::string name, Sound sound) {
+    return New<AudioClip>(std::move(name), std::move(sound));
+}
 
 Ref<AudioClip> AudioClip::FromWav(std::string name, std::span<const std::uint8_t> bytes, std::string* error) {
     auto sound = DecodeWav(bytes, error);

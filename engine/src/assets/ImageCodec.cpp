@@ -253,7 +253,8 @@ static bool ReadJpeg(std::span<const std::uint8_t> bytes, const ImageLimits& lim
     image.height = static_cast<int>(info.output_height);
     image.rgba.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4);
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row = image.rgba.data() + static_cast<size_t>(info.output_scanline) * static_cast<size_t>(image.width) * 4;
+        JSAMPROW row =
+            image.rgba.data() + static_cast<size_t>(info.output_scanline) * static_cast<size_t>(image.width) * 4;
         jpeg_read_scanlines(&info, &row, 1);
     }
     jpeg_finish_decompress(&info);
@@ -298,8 +299,8 @@ static bool WriteJpeg(const Image& image, int quality, unsigned char** buffer, u
     jpeg_set_quality(&info, quality, TRUE);
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
-        auto* row = const_cast<JSAMPLE*>(image.rgba.data() +
-                                         static_cast<size_t>(info.next_scanline) * static_cast<size_t>(image.width) * 4);
+        auto* row = const_cast<JSAMPLE*>(image.rgba.data() + static_cast<size_t>(info.next_scanline) *
+                                                                 static_cast<size_t>(image.width) * 4);
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);

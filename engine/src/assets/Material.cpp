@@ -168,9 +168,7 @@ const Material::Slot* Material::Find(int id) const {
     return nullptr;
 }
 
-Material::Slot* Material::Find(int id) {
-    return const_cast<Slot*>(static_cast<const Material*>(this)->Find(id));
-}
+Material::Slot* Material::Find(int id) { return const_cast<Slot*>(static_cast<const Material*>(this)->Find(id)); }
 
 bool Material::HasProperty(int id) const {
     if (Find(id)) return true;
@@ -190,16 +188,25 @@ void Material::Set(int id, V value) {
     if (Slot* s = Find(id)) {
         // A declared kind stays; a value of another kind is converted where that makes sense.
         if constexpr (std::is_same_v<V, float>) {
-            if (s->type == ShaderPropertyType::Int) { s->value = static_cast<int>(value); return; }
+            if (s->type == ShaderPropertyType::Int) {
+                s->value = static_cast<int>(value);
+                return;
+            }
         } else if constexpr (std::is_same_v<V, int>) {
             if (s->type == ShaderPropertyType::Float || s->type == ShaderPropertyType::Range) {
                 s->value = static_cast<float>(value);
                 return;
             }
         } else if constexpr (std::is_same_v<V, Color>) {
-            if (s->type == ShaderPropertyType::Vector) { s->value = Vector4{value.r, value.g, value.b, value.a}; return; }
+            if (s->type == ShaderPropertyType::Vector) {
+                s->value = Vector4{value.r, value.g, value.b, value.a};
+                return;
+            }
         } else if constexpr (std::is_same_v<V, Vector4>) {
-            if (s->type == ShaderPropertyType::Color) { s->value = Color{value.x, value.y, value.z, value.w}; return; }
+            if (s->type == ShaderPropertyType::Color) {
+                s->value = Color{value.x, value.y, value.z, value.w};
+                return;
+            }
         }
         s->value = std::move(value);
         if (!SameKind(s->type, KindOf(s->value))) s->type = KindOf(s->value);

@@ -5,9 +5,9 @@
 #include <unordered_map>
 
 #include "assets/AssetMaker.h"
-#include "services/Files.h"
 #include "engine/core/Application.h"
 #include "engine/services/Log.h"
+#include "services/Files.h"
 
 namespace Engine {
 
@@ -106,7 +106,8 @@ std::optional<BundleAsset> ReadSource(const std::string& file, std::string_view 
 
 Ref<Object> Resources::Load(std::string_view path, AssetKind kind) {
     if (!SafePath(path)) {
-        if (!path.empty()) Log::Warning("Resources: \"" + std::string(path) + "\" is not a path inside the resources folder");
+        if (!path.empty())
+            Log::Warning("Resources: \"" + std::string(path) + "\" is not a path inside the resources folder");
         return {};
     }
     const std::string folder = Application::resourcesPath();

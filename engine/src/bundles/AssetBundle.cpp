@@ -5,9 +5,9 @@
 
 #include "assets/AssetMaker.h"
 #include "bundles/BundleFile.h"
-#include "services/Files.h"
-#include "engine/services/ThreadPool.h"
 #include "engine/net/Url.h"
+#include "engine/services/ThreadPool.h"
+#include "services/Files.h"
 
 namespace Engine {
 
@@ -79,8 +79,8 @@ void AssetBundleCreateRequest::Complete() {
 // ---- AssetBundle ----
 
 std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(const std::string& pathOrFileUrl) {
-    auto request = std::make_shared<AssetBundleCreateRequest>(AssetBundleCreateRequest::Tag{},
-                                                              detail::BundlePath(pathOrFileUrl));
+    auto request =
+        std::make_shared<AssetBundleCreateRequest>(AssetBundleCreateRequest::Tag{}, detail::BundlePath(pathOrFileUrl));
     ThreadPool::Default().Queue([request] { request->Run(); });
     return request;
 }

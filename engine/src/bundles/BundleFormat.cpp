@@ -289,7 +289,8 @@ Bytes WriteBundle(const BundleContents& contents) {
     Bytes compressed = Deflate(message);
     Bytes out(8 + compressed.size());
     std::memcpy(out.data(), BundleMagic, 4);
-    for (int i = 0; i < 4; ++i) out[static_cast<size_t>(4 + i)] = static_cast<std::uint8_t>(BundleFormatVersion >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        out[static_cast<size_t>(4 + i)] = static_cast<std::uint8_t>(BundleFormatVersion >> (8 * i));
     std::memcpy(out.data() + 8, compressed.data(), compressed.size());
     return out;
 }

@@ -62,7 +62,8 @@ AssetData::Sprite From(const pb::Sprite& s, const std::string& asset) {
         out.pivot = From(s.pivot());
     }
     if (s.has_pixels_per_unit()) {
-        if (!Finite(s.pixels_per_unit()) || s.pixels_per_unit() <= 0) FailAsset(asset, "pixels per unit must be positive");
+        if (!Finite(s.pixels_per_unit()) || s.pixels_per_unit() <= 0)
+            FailAsset(asset, "pixels per unit must be positive");
         out.pixelsPerUnit = s.pixels_per_unit();
     }
     out.extrude = s.extrude();
@@ -118,7 +119,8 @@ AssetData::Material From(const pb::Material& m, const std::string& asset) {
         const bool isTexture = std::holds_alternative<std::string>(q.value);
         if (std::holds_alternative<std::monostate>(q.value)) {
             // Scale or offset alone stand for a texture property without a texture.
-            if (!q.textureScale && !q.textureOffset) FailAsset(asset, "material property \"" + q.name + "\" has no value");
+            if (!q.textureScale && !q.textureOffset)
+                FailAsset(asset, "material property \"" + q.name + "\" has no value");
             q.value = std::string();
         } else if (!isTexture && (q.textureScale || q.textureOffset)) {
             FailAsset(asset, "material property \"" + q.name + "\" has a texture scale or offset but is no texture");
@@ -144,16 +146,15 @@ AssetData::Mesh From(const pb::Mesh& m, const std::string& asset) {
     AssetData::Mesh out;
     out.vertices.reserve(static_cast<size_t>(m.vertex_size()));
     for (const auto& v : m.vertex()) out.vertices.push_back(From(v));
-    if (m.uv_size() != 0 && m.uv_size() != m.vertex_size())
-        FailAsset(asset, "a mesh needs one uv per vertex or none");
+    if (m.uv_size() != 0 && m.uv_size() != m.vertex_size()) FailAsset(asset, "a mesh needs one uv per vertex or none");
     out.uv.reserve(static_cast<size_t>(m.uv_size()));
     for (const auto& v : m.uv()) out.uv.push_back(From(v));
     if (m.triangle_size() % 3 != 0) FailAsset(asset, "a mesh's triangle list needs three indices per triangle");
     out.triangles.assign(m.triangle().begin(), m.triangle().end());
     for (int index : out.triangles)
         if (index < 0 || index >= m.vertex_size())
-            FailAsset(asset, "mesh index " + std::to_string(index) + " is outside its " + std::to_string(m.vertex_size()) +
-                            " vertices");
+            FailAsset(asset, "mesh index " + std::to_string(index) + " is outside its " +
+                                 std::to_string(m.vertex_size()) + " vertices");
     return out;
 }
 
@@ -310,7 +311,8 @@ void ToMessage(const BundleAsset& asset, pb::Asset* out) {
                 auto* q = m->add_property();
                 q->set_name(p.name);
                 q->set_type(To(p.type));
-                if (!std::holds_alternative<std::monostate>(p.defaultValue)) To(p.defaultValue, q->mutable_default_value());
+                if (!std::holds_alternative<std::monostate>(p.defaultValue))
+                    To(p.defaultValue, q->mutable_default_value());
                 q->set_range_min(p.rangeMin);
                 if (p.rangeMax != 1) q->set_range_max(p.rangeMax);
             }
@@ -341,7 +343,9 @@ void ToMessage(const BundleAsset& asset, pb::Asset* out) {
             for (auto v : mesh.uv) To(v, m->add_uv());
             for (int i : mesh.triangles) m->add_triangle(i);
         }
-        void operator()(const AssetData::Template& t) const { To(t.root, out->mutable_object_template()->mutable_root()); }
+        void operator()(const AssetData::Template& t) const {
+            To(t.root, out->mutable_object_template()->mutable_root());
+        }
         void operator()(const AssetData::BehaviorTree& t) const { out->mutable_tree()->set_data(t.data); }
         void operator()(const AssetData::AnimatorController&) const { out->mutable_controller(); }
     };

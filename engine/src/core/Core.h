@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/TimeQueue.h"
 #include "engine/core/AsyncOperation.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Frame.h"
@@ -21,7 +22,6 @@
 #include "engine/core/Routine.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
-#include "core/TimeQueue.h"
 
 namespace Engine::detail {
 
@@ -36,6 +36,7 @@ struct alignas(64) RoutineState {
     uint64_t waitSeq = 0;  // key of the wait in progress (never reused); a queued entry with another key is stale
     WaitKind wait = WaitKind::None;
     bool inUse = false;
+    // clang-format off
     bool running = false;        // its code is on the stack
     bool stopRequested = false;  // stopped while running: ends at its next wait
     uint32_t timeLane = 0;       // the time queue's lane of its last wait length (0: none)
@@ -44,6 +45,7 @@ struct alignas(64) RoutineState {
     Behaviour* owner = nullptr;  // null once stopped
     RoutineState* prev = nullptr;  // the owner's list of routines
     RoutineState* next = nullptr;
+    // clang-format on
 };
 static_assert(sizeof(RoutineState) == 64);
 
@@ -110,11 +112,13 @@ struct EngineState {
     // Operations finished on any thread, waiting for the next frame.
     std::mutex finishedMutex;  // guards finished
     std::vector<std::shared_ptr<AsyncOperation>> finished;
+    // clang-format off
     std::vector<std::shared_ptr<AsyncOperation>> finishedNow;  // main thread: the batch in hand
     std::atomic<uint64_t> epoch{1};                              // bumped by every reset
 
     // Frame hooks by phase.
     std::vector<Hook> hooks[4];
+    // clang-format on
     bool hookRemoved[4] = {};
     HookId lastHookId = 0;
 };

@@ -9,8 +9,8 @@
 
 #include "core/Core.h"
 #include "engine/core/Application.h"
-#include "engine/services/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/services/Log.h"
 
 namespace Engine {
 
@@ -81,8 +81,7 @@ HookId AddFrameHook(FramePhase phase, std::function<void()> hook) {
     auto& s = S();
     if (!hook) throw std::invalid_argument("AddFrameHook: no hook");
     HookId id = ++s.lastHookId;
-    s.hooks[static_cast<int>(phase)].push_back(
-        {id, std::make_shared<const std::function<void()>>(std::move(hook))});
+    s.hooks[static_cast<int>(phase)].push_back({id, std::make_shared<const std::function<void()>>(std::move(hook))});
     return id;
 }
 

@@ -12,7 +12,9 @@ namespace Engine {
 namespace {
 
 float Lerp(float a, float b, float t) { return a + (b - a) * t; }
-Color Lerp(Color a, Color b, float t) { return {Lerp(a.r, b.r, t), Lerp(a.g, b.g, t), Lerp(a.b, b.b, t), Lerp(a.a, b.a, t)}; }
+Color Lerp(Color a, Color b, float t) {
+    return {Lerp(a.r, b.r, t), Lerp(a.g, b.g, t), Lerp(a.b, b.b, t), Lerp(a.a, b.a, t)};
+}
 Vector4 Lerp(Vector4 a, Vector4 b, float t) {
     return {Lerp(a.x, b.x, t), Lerp(a.y, b.y, t), Lerp(a.z, b.z, t), Lerp(a.w, b.w, t)};
 }
@@ -36,18 +38,23 @@ IAnimatable* Offering(Component* c, const std::string& property) {
 
 void KeyframeAnimation::Add(std::string property, Keys keys, const Ref<Component>& target) {
     std::visit(
-        [](auto& list) { std::stable_sort(list.begin(), list.end(), [](auto& a, auto& b) { return a.time < b.time; }); },
+        [](auto& list) {
+            std::stable_sort(list.begin(), list.end(), [](auto& a, auto& b) { return a.time < b.time; });
+        },
         keys);
     _tracks.push_back({std::move(property), std::move(keys), target});
 }
 
-void KeyframeAnimation::AddTrack(std::string property, std::vector<Keyframe<float>> keys, const Ref<Component>& target) {
+void KeyframeAnimation::AddTrack(std::string property, std::vector<Keyframe<float>> keys,
+                                 const Ref<Component>& target) {
     Add(std::move(property), std::move(keys), target);
 }
-void KeyframeAnimation::AddTrack(std::string property, std::vector<Keyframe<Color>> keys, const Ref<Component>& target) {
+void KeyframeAnimation::AddTrack(std::string property, std::vector<Keyframe<Color>> keys,
+                                 const Ref<Component>& target) {
     Add(std::move(property), std::move(keys), target);
 }
-void KeyframeAnimation::AddTrack(std::string property, std::vector<Keyframe<Vector4>> keys, const Ref<Component>& target) {
+void KeyframeAnimation::AddTrack(std::string property, std::vector<Keyframe<Vector4>> keys,
+                                 const Ref<Component>& target) {
     Add(std::move(property), std::move(keys), target);
 }
 
@@ -59,7 +66,11 @@ void KeyframeAnimation::Play() {
 float KeyframeAnimation::length() const noexcept {
     float end = 0;
     for (const auto& track : _tracks)
-        std::visit([&](const auto& keys) { if (!keys.empty()) end = std::max(end, keys.back().time); }, track.keys);
+        std::visit(
+            [&](const auto& keys) {
+                if (!keys.empty()) end = std::max(end, keys.back().time);
+            },
+            track.keys);
     return end;
 }
 
@@ -101,9 +112,9 @@ bool KeyframeAnimation::Apply(Track& track, float t) {
     }
     if (!written) {
         if (!track.warned)
-            Log::Warning("KeyframeAnimation: no animatable value \"" + track.property + "\" of that kind on \"" +
-                             name() + "\"",
-                         this);
+            Log::Warning(
+                "KeyframeAnimation: no animatable value \"" + track.property + "\" of that kind on \"" + name() + "\"",
+                this);
         track.warned = true;
         return false;
     }

@@ -88,8 +88,7 @@ namespace {
 std::atomic<InstanceId> lastInstanceId{0};
 }
 
-Object::Object(std::string name)
-    : _name(std::move(name)), _link(new detail::ObjectLink(this)), _id(++lastInstanceId) {}
+Object::Object(std::string name) : _name(std::move(name)), _link(new detail::ObjectLink(this)), _id(++lastInstanceId) {}
 
 Object::~Object() {
     if (_registryIndex >= 0) detail::Core::Unregister(this);

@@ -17,9 +17,7 @@ using detail::S;
 
 namespace detail {
 
-OwnerScope::OwnerScope(GameObject* owner) noexcept : _previous(S().constructingOwner) {
-    S().constructingOwner = owner;
-}
+OwnerScope::OwnerScope(GameObject* owner) noexcept : _previous(S().constructingOwner) { S().constructingOwner = owner; }
 OwnerScope::~OwnerScope() { S().constructingOwner = _previous; }
 
 void Core::AddRoot(GameObject* go) {
@@ -52,8 +50,7 @@ void RecomputeActivity(GameObject* go, bool parentActive, std::vector<GameObject
     if (active == go->activeInHierarchy()) return;  // the subtree below keeps its values
     Core::SetActiveInHierarchy(go, active);
     changed.push_back(go);
-    for (Transform* child : go->transform()->children())
-        RecomputeActivity(child->gameObject(), active, changed);
+    for (Transform* child : go->transform()->children()) RecomputeActivity(child->gameObject(), active, changed);
 }
 
 }  // namespace
@@ -281,10 +278,12 @@ Vector3 Transform::lossyScale() const noexcept {
 
 namespace {
 float DivideOrZero(float a, float b) { return b == 0 ? 0 : a / b; }
+// clang-format off
 Vector3 Divide(Vector3 a, Vector3 b) { return {DivideOrZero(a.x, b.x), DivideOrZero(a.y, b.y), DivideOrZero(a.z, b.z)}; }
 }  // namespace
 
 Vector3 Transform::TransformPoint(Vector3 local) const noexcept {
+    // clang-format on
     return position() + Vector3::Scale(lossyScale(), local);
 }
 
@@ -313,9 +312,9 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
             return;
         }
         if (parent->IsChildOf(this)) {
-            Log::Error("SetParent: \"" + parent->name() + "\" lies inside \"" + name() +
-                           "\" and cannot become its parent",
-                       this);
+            Log::Error(
+                "SetParent: \"" + parent->name() + "\" lies inside \"" + name() + "\" and cannot become its parent",
+                this);
             return;
         }
     }
@@ -390,10 +389,12 @@ void DontDestroyOnLoad(Object* object) {
     if (!object || object->IsDestroyed()) return;
     GameObject* go = dynamic_cast<GameObject*>(object);
     if (auto* c = dynamic_cast<Component*>(object)) go = c->gameObject();
+    // clang-format off
     if (!go) return;  // other objects are not unloaded with scenes anyway
     if (go->transform()->parent())
         Log::Warning("DontDestroyOnLoad: \"" + go->name() + "\" is not a root object; it survives scene loads only as one",
                      go);
+    // clang-format on
     Core::MarkKept(go);
 }
 

@@ -112,10 +112,18 @@ private:
     std::vector<Entry> _due;
     std::vector<Lane> _lanes;  // lane 0 is the mixed one
     std::unordered_map<Ticks, uint32_t> _laneOf;
+    // clang-format off
     std::vector<HeapSlot> _laneHeap;  // the lanes with entries, by their first entry
     std::vector<uint32_t> _emptyLanes;  // lanes that were empty when listed, to take over
     size_t _count = 0;                // entries in lanes
     size_t _stale = 0;                // entries of stopped routines, staged or in lanes
 };
+    // clang-format off
+    // clang-format off
+    // clang-format off
+// clang-format on
 
 }  // namespace Engine::detail
+// clang-format on
+// clang-format on
+// clang-format on

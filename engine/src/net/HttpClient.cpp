@@ -394,7 +394,9 @@ private:
             StartThreadLocked();
     }
 
-    void StartThreadLocked() { _threads.emplace_back([this] { Serve(); }); }
+    void StartThreadLocked() {
+        _threads.emplace_back([this] { Serve(); });
+    }
 
     // Runs rounds of the loop until one finds events; then hands the loop off and delivers
     // them on this thread. False when the transport stops (every download cancelled).
@@ -539,8 +541,8 @@ private:
                 job.total = length;
             }
             if (job.total >= 0 && job.received != job.total)
-                result.error = "body of " + std::to_string(job.received) + " bytes where " +
-                               std::to_string(job.total) + " were announced";
+                result.error = "body of " + std::to_string(job.received) + " bytes where " + std::to_string(job.total) +
+                               " were announced";
             else
                 result.ok = true;
         } else if (code == CURLE_HTTP_RETURNED_ERROR) {
@@ -621,15 +623,19 @@ private:
     CURLSH* _share = nullptr;
     CURLM* _multi = nullptr;
 
+    // clang-format off
     std::mutex _mutex;  // guards every field below up to the driving thread's own
     std::condition_variable _watcherWake;  // the watcher: look at the loop again, or stop
     std::condition_variable _idleWake;     // idle threads: a watcher is wanted, or stop
     std::vector<std::shared_ptr<Job>> _submitted;
+    // clang-format on
     bool _stopping = false;
+    // clang-format off
     bool _driven = false;     // a thread runs the loop
     bool _handedOff = false;  // the loop waits for the thread that left it to deliver events
     std::thread::id _handedBy;  // that thread; none once it waits for a download itself
     Clock::time_point _handedAt;
+    // clang-format on
     Clock::time_point _lastHandOff;
     bool _watching = false;       // a thread watches the loop
     bool _watcherComing = false;  // an idle or new thread is on its way to watch it

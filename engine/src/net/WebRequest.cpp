@@ -7,12 +7,12 @@
 #include <system_error>
 
 #include "bundles/BundleFile.h"
-#include "services/Files.h"
 #include "engine/core/Application.h"
 #include "engine/net/HttpClient.h"
+#include "engine/net/Url.h"
 #include "engine/services/Log.h"
 #include "engine/services/ThreadPool.h"
-#include "engine/net/Url.h"
+#include "services/Files.h"
 
 namespace Engine {
 
@@ -202,7 +202,8 @@ void WebRequest::FetchBundle() {
                 _fromCache = true;
                 return Finish();
             }
-            Log::Warning("WebRequest: the cached bundle of " + _url + " does not read (" + why + "); fetching it again");
+            Log::Warning("WebRequest: the cached bundle of " + _url + " does not read (" + why +
+                         "); fetching it again");
             RemoveQuietly(_bundleFile);
         }
         if (!_sourcePath.empty()) {

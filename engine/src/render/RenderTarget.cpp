@@ -14,14 +14,15 @@ void RenderTarget::Resize(int width, int height) {
 
 void RenderTarget::Clear(Color color) {
     const std::uint8_t a = detail::ToByte(color.a);
-    const std::uint32_t pixel = detail::Premultiply(detail::ToByte(color.r), detail::ToByte(color.g),
-                                                    detail::ToByte(color.b), a);
+    const std::uint32_t pixel =
+        detail::Premultiply(detail::ToByte(color.r), detail::ToByte(color.g), detail::ToByte(color.b), a);
     std::fill(_pixels.begin(), _pixels.end(), pixel);
 }
 
 Color32 RenderTarget::GetPixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= _width || y >= _height) return {};
-    return detail::Unpremultiply(_pixels[static_cast<size_t>(y) * static_cast<size_t>(_width) + static_cast<size_t>(x)]);
+    return detail::Unpremultiply(
+        _pixels[static_cast<size_t>(y) * static_cast<size_t>(_width) + static_cast<size_t>(x)]);
 }
 
 Image RenderTarget::ToImage() const {

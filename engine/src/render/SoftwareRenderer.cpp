@@ -251,7 +251,8 @@ void SoftwareRenderer::Impl::DrawQuad(const Quad& quad, const UI::Graphic& g, co
 
     Ref<Texture2D> texture = g.mainTexture();
     if (!texture) {
-        PixmanImage solid = Solid(detail::Premultiplied(r, a), detail::Premultiplied(gr, a), detail::Premultiplied(b, a), a);
+        PixmanImage solid =
+            Solid(detail::Premultiplied(r, a), detail::Premultiplied(gr, a), detail::Premultiplied(b, a), a);
         if (aligned) {
             pixman_image_composite32(PIXMAN_OP_OVER, solid.get(), nullptr, dest, 0, 0, 0, 0, box.x0, box.y0, w, h);
             return;
@@ -327,7 +328,8 @@ void SoftwareRenderer::Impl::DrawQuad(const Quad& quad, const UI::Graphic& g, co
     // A coloured tint: each channel times its own value, in a scratch picture, then over.
     scratch.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
     PixmanImage tinted = Wrap(scratch.data(), w, h, w);
-    PixmanImage byChannel = Solid(detail::Premultiplied(r, a), detail::Premultiplied(gr, a), detail::Premultiplied(b, a), a);
+    PixmanImage byChannel =
+        Solid(detail::Premultiplied(r, a), detail::Premultiplied(gr, a), detail::Premultiplied(b, a), a);
     pixman_image_set_component_alpha(byChannel.get(), 1);
     pixman_image_composite32(PIXMAN_OP_SRC, source, byChannel.get(), tinted.get(), srcX, srcY, 0, 0, 0, 0, w, h);
     pixman_image_composite32(PIXMAN_OP_OVER, tinted.get(), nullptr, dest, 0, 0, 0, 0, box.x0, box.y0, w, h);

@@ -16,11 +16,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// clang-format off
 [[noreturn]] void Throw(int error, const std::string& what) { throw std::system_error(error, std::system_category(), what); }
 
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path, std::string* error) {
+    // clang-format on
     QX::detail::RegularFile failure;
     auto bytes = QX::detail::ReadRegularFile(path, &failure);
     if (!bytes && error) {

@@ -62,8 +62,8 @@ bool CaptureSink::AnyContaining(LogLevel level, std::string_view fragment) const
 
 size_t CaptureSink::Count(LogLevel level) const {
     std::lock_guard lock(_mutex);
-    return static_cast<size_t>(std::count_if(_entries.begin(), _entries.end(),
-                                             [&](const LogEntry& e) { return e.level == level; }));
+    return static_cast<size_t>(
+        std::count_if(_entries.begin(), _entries.end(), [&](const LogEntry& e) { return e.level == level; }));
 }
 
 void CaptureSink::Clear() {
@@ -142,8 +142,7 @@ std::string ExceptionText(const std::exception_ptr& failure) {
 
 }  // namespace Log
 
-ScopedLogCapture::ScopedLogCapture(bool keepOthers)
-    : _sink(std::make_shared<CaptureSink>()), _previous(Log::Sinks()) {
+ScopedLogCapture::ScopedLogCapture(bool keepOthers) : _sink(std::make_shared<CaptureSink>()), _previous(Log::Sinks()) {
     auto sinks = keepOthers ? _previous : std::vector<std::shared_ptr<LogSink>>{};
     sinks.push_back(_sink);
     Log::SetSinks(std::move(sinks));

@@ -24,7 +24,9 @@ ThreadPool::~ThreadPool() {
     for (auto& t : _threads) t.join();
 }
 
-void ThreadPool::StartThreadLocked() { _threads.emplace_back([this] { Worker(); }); }
+void ThreadPool::StartThreadLocked() {
+    _threads.emplace_back([this] { Worker(); });
+}
 
 void ThreadPool::Queue(std::function<void()> work) {
     {

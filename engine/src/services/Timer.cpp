@@ -45,8 +45,7 @@ void TimerLoop(const std::shared_ptr<TimerState>& state, std::chrono::steady_clo
 
 class ThreadedTimer final : public PeriodicTimer {
 public:
-    ThreadedTimer(Timers::Tick tick, Milliseconds due, Milliseconds period)
-        : _state(std::make_shared<TimerState>()) {
+    ThreadedTimer(Timers::Tick tick, Milliseconds due, Milliseconds period) : _state(std::make_shared<TimerState>()) {
         _state->tick = std::move(tick);
         _state->period = period;
         auto first = std::chrono::steady_clock::now() + due;

@@ -12,8 +12,9 @@ Ref<Shader> MakeBuiltinShader(std::string_view name) {
     const ShaderProperty stencil{"_Stencil", ShaderPropertyType::Float, 0.0f};
     if (name == UIShaders::kDefault) return Shader::Create(std::string(name), {mainTex, color, stencil});
     if (name == UIShaders::kSvgaMatrix)
-        return Shader::Create(std::string(name),
-                              {mainTex, color, {"_Matrix32", ShaderPropertyType::Matrix, Matrix4x4::Identity()}, stencil});
+        return Shader::Create(
+            std::string(name),
+            {mainTex, color, {"_Matrix32", ShaderPropertyType::Matrix, Matrix4x4::Identity()}, stencil});
     return {};
 }
 

@@ -65,28 +65,31 @@ namespace Tarvex {
 template <class E>
 struct EnumMembers;
 
+// clang-format off
 template <class E>
 concept NamedEnum = std::is_enum_v<E> && requires { EnumMembers<E>::Members; };
+// clang-format on
 
 namespace detail {
 
 template <class T>
 inline constexpr bool IsCharacter = std::is_same_v<T, char> || std::is_same_v<T, char16_t>;
 template <class T>
-inline constexpr bool IsInteger = std::is_integral_v<T> && !std::is_same_v<T, bool> && !IsCharacter<T> &&
-                                  !std::is_same_v<T, wchar_t> && !std::is_same_v<T, char8_t> &&
-                                  !std::is_same_v<T, char32_t>;
+inline constexpr bool IsInteger =
+    std::is_integral_v<T> && !std::is_same_v<T, bool> && !IsCharacter<T> && !std::is_same_v<T, wchar_t> &&
+    !std::is_same_v<T, char8_t> && !std::is_same_v<T, char32_t>;
 template <class T>
 inline constexpr bool IsFloating = std::is_same_v<T, float> || std::is_same_v<T, double>;
 template <class T>
 inline constexpr bool IsNumber = IsInteger<T> || IsFloating<T>;
 template <class T>
-inline constexpr bool IsTextSource =
-    std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view> || std::is_same_v<T, const char*> ||
-    std::is_same_v<T, char*> || (std::is_array_v<T> && std::is_same_v<std::remove_cv_t<std::remove_extent_t<T>>, char>);
+inline constexpr bool IsTextSource = std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view> ||
+                                     std::is_same_v<T, const char*> || std::is_same_v<T, char*> ||
+                                     (std::is_array_v<T> &&
+                                      std::is_same_v<std::remove_cv_t<std::remove_extent_t<T>>, char>);
 template <class T>
-inline constexpr bool IsBasic = IsTextSource<T> || std::is_same_v<T, bool> || IsCharacter<T> || IsNumber<T> ||
-                                std::is_same_v<T, DateTime>;
+inline constexpr bool IsBasic =
+    IsTextSource<T> || std::is_same_v<T, bool> || IsCharacter<T> || IsNumber<T> || std::is_same_v<T, DateTime>;
 
 template <class E>
 std::string_view EnumName(E value) {
@@ -124,13 +127,31 @@ void AppendText(std::string& out, const T& value, const Culture& culture = Cultu
         value.AppendTo(out, "G", culture);
     } else if constexpr (std::is_enum_v<T>) {
         const std::string_view name = detail::EnumName(value);
-        if (!name.empty()) out += name;
-        else AppendNumberText(out, static_cast<std::underlying_type_t<T>>(value), {}, culture);
+        if (!name.empty())
+            out += name;
+        else
+            AppendNumberText(out, static_cast<std::underlying_type_t<T>>(value), {}, culture);
     } else if constexpr (detail::IsOptional<T>::value || detail::IsSmartPointer<T>::value || std::is_pointer_v<T>) {
         AppendText(out, *value, culture);
+        // clang-format off
+    // clang-format off
+    // clang-format off
+    // clang-format off
     } else if constexpr (requires { { value.ToString() } -> std::convertible_to<std::string_view>; }) {
+        // clang-format on
+        // clang-format on
+        // clang-format on
+        // clang-format on
         out += value.ToString();
+        // clang-format off
+    // clang-format off
+    // clang-format off
+    // clang-format off
     } else if constexpr (requires(std::ostream& os) { os << value; }) {
+        // clang-format on
+        // clang-format on
+        // clang-format on
+        // clang-format on
         std::ostringstream os;
         os << value;
         out += os.str();
@@ -183,7 +204,8 @@ To IntegerFromNumber(From v) {
         return static_cast<To>(r);
     } else if constexpr (std::is_signed_v<From>) {
         const bool negative = v < 0;
-        const auto magnitude = negative ? std::uint64_t(0) - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+        const auto magnitude =
+            negative ? std::uint64_t(0) - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
         return IntegerFromMagnitude<To>(negative, magnitude);
     } else {
         return IntegerFromMagnitude<To>(false, static_cast<std::uint64_t>(v));
@@ -238,10 +260,14 @@ To FromText(std::string_view text, const Culture& culture) {
 // What a null value converts to.
 template <class To>
 To NullOf() {
-    if constexpr (IsOptional<To>::value) return To();
-    else if constexpr (CanBeNull<To> && std::is_constructible_v<To, std::nullptr_t>) return To(nullptr);
-    else if constexpr (std::is_same_v<To, std::string>) return std::string();
-    else ThrowInvalidCast();
+    if constexpr (IsOptional<To>::value)
+        return To();
+    else if constexpr (CanBeNull<To> && std::is_constructible_v<To, std::nullptr_t>)
+        return To(nullptr);
+    else if constexpr (std::is_same_v<To, std::string>)
+        return std::string();
+    else
+        ThrowInvalidCast();
 }
 
 }  // namespace detail
@@ -259,8 +285,10 @@ To ConvertValue(const From& value, const Culture& culture = Culture::Current()) 
         return FromText<To>(std::string_view(value), culture);
     } else if constexpr (CanBeNull<From>) {
         if (IsNullValue(value)) return NullOf<To>();
-        if constexpr (IsOptional<From>::value) return ConvertValue<To>(*value, culture);
-        else ThrowInvalidCast();
+        if constexpr (IsOptional<From>::value)
+            return ConvertValue<To>(*value, culture);
+        else
+            ThrowInvalidCast();
     } else if constexpr (!IsBasic<From> && !std::is_enum_v<From>) {
         ThrowInvalidCast();
     } else if constexpr (std::is_same_v<To, std::string>) {
@@ -271,22 +299,30 @@ To ConvertValue(const From& value, const Culture& culture = Culture::Current()) 
         ThrowInvalidCast();
     } else if constexpr (IsCharacter<From> || IsCharacter<To>) {
         if constexpr (IsCharacter<From> && IsCharacter<To>) {
-            if constexpr (std::is_same_v<To, char16_t>) return static_cast<char16_t>(static_cast<unsigned char>(value));
-            else return static_cast<char>(IntegerFromNumber<unsigned char>(static_cast<std::uint16_t>(value)));
+            if constexpr (std::is_same_v<To, char16_t>)
+                return static_cast<char16_t>(static_cast<unsigned char>(value));
+            else
+                return static_cast<char>(IntegerFromNumber<unsigned char>(static_cast<std::uint16_t>(value)));
         } else if constexpr (IsCharacter<From> && IsInteger<To>) {
-            if constexpr (std::is_same_v<From, char>) return IntegerFromNumber<To>(static_cast<unsigned char>(value));
-            else return IntegerFromNumber<To>(static_cast<std::uint16_t>(value));
+            if constexpr (std::is_same_v<From, char>)
+                return IntegerFromNumber<To>(static_cast<unsigned char>(value));
+            else
+                return IntegerFromNumber<To>(static_cast<std::uint16_t>(value));
         } else if constexpr (IsCharacter<To> && IsInteger<From>) {
-            if constexpr (std::is_same_v<To, char16_t>) return static_cast<To>(IntegerFromNumber<std::uint16_t>(value));
-            else return static_cast<To>(IntegerFromNumber<unsigned char>(value));
+            if constexpr (std::is_same_v<To, char16_t>)
+                return static_cast<To>(IntegerFromNumber<std::uint16_t>(value));
+            else
+                return static_cast<To>(IntegerFromNumber<unsigned char>(value));
         } else {
             ThrowInvalidCast();
         }
     } else if constexpr (std::is_same_v<To, bool>) {
         return value != From(0);
     } else if constexpr (std::is_same_v<From, bool>) {
-        if constexpr (IsNumber<To>) return value ? To(1) : To(0);
-        else ThrowInvalidCast();
+        if constexpr (IsNumber<To>)
+            return value ? To(1) : To(0);
+        else
+            ThrowInvalidCast();
     } else if constexpr (IsInteger<To>) {
         return IntegerFromNumber<To>(value);
     } else if constexpr (IsFloating<To>) {

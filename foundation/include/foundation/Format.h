@@ -38,13 +38,30 @@ void AppendFormatted(std::string& out, const T& value, std::string_view spec, co
         value.AppendTo(out, spec, culture);
     } else if constexpr (std::is_enum_v<T>) {
         using U = std::underlying_type_t<T>;
-        if (spec.empty() || spec == "G" || spec == "g" || spec == "F" || spec == "f") AppendText(out, value, culture);
-        else if (spec == "D" || spec == "d") AppendNumberText(out, static_cast<U>(value), "D", culture);
-        else if (spec == "X" || spec == "x") AppendNumberText(out, static_cast<U>(value), sizeof(U) == 8 ? "X16" : sizeof(U) == 4 ? "X8" : sizeof(U) == 2 ? "X4" : "X2", culture);
-        else throw FormatError("Format string can be only \"G\", \"g\", \"X\", \"x\", \"F\", \"f\", \"D\" or \"d\".");
+        if (spec.empty() || spec == "G" || spec == "g" || spec == "F" || spec == "f")
+            AppendText(out, value, culture);
+        else if (spec == "D" || spec == "d")
+            AppendNumberText(out, static_cast<U>(value), "D", culture);
+        else if (spec == "X" || spec == "x")
+            AppendNumberText(out, static_cast<U>(value),
+                             sizeof(U) == 8   ? "X16"
+                             : sizeof(U) == 4 ? "X8"
+                             : sizeof(U) == 2 ? "X4"
+                                              : "X2",
+                             culture);
+        else
+            throw FormatError("Format string can be only \"G\", \"g\", \"X\", \"x\", \"F\", \"f\", \"D\" or \"d\".");
     } else if constexpr (detail::IsOptional<T>::value) {
         AppendFormatted(out, *value, spec, culture);
+        // clang-format off
+    // clang-format off
+    // clang-format off
+    // clang-format off
     } else if constexpr (requires { { value.ToString(spec, culture) } -> std::convertible_to<std::string_view>; }) {
+        // clang-format on
+        // clang-format on
+        // clang-format on
+        // clang-format on
         out += value.ToString(spec, culture);
     } else {
         AppendText(out, value, culture);

@@ -88,7 +88,9 @@ public:
     void push_back(const T& v) { Items().push_back(v); }
     void push_back(T&& v) { Items().push_back(std::move(v)); }
     template <class... A>
-    reference emplace_back(A&&... a) { return Items().emplace_back(std::forward<A>(a)...); }
+    reference emplace_back(A&&... a) {
+        return Items().emplace_back(std::forward<A>(a)...);
+    }
     void pop_back() {
         if (empty()) throw ArgumentOutOfRangeError("index");
         Items().pop_back();

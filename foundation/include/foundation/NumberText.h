@@ -48,17 +48,21 @@ void AppendIntegerText(std::string& out, bool negative, std::uint64_t magnitude,
 // A floating-point number; `single` for float (its shortest form and precision).
 void AppendFloatingText(std::string& out, double value, bool single, std::string_view format, const Culture& culture);
 
+// clang-format off
 template <class T>
     requires std::is_arithmetic_v<T> && (!std::is_same_v<T, bool>)
 void AppendNumberText(std::string& out, T value, std::string_view format, const Culture& culture) {
+    // clang-format on
     if constexpr (std::is_floating_point_v<T>) {
         AppendFloatingText(out, static_cast<double>(value), std::is_same_v<T, float>, format, culture);
     } else if constexpr (std::is_signed_v<T>) {
         const bool negative = value < 0;
-        const auto magnitude = negative ? std::uint64_t(0) - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+        const auto magnitude =
+            negative ? std::uint64_t(0) - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
         AppendIntegerText(out, negative, magnitude, static_cast<int>(sizeof(T) * 8), format, culture);
     } else {
-        AppendIntegerText(out, false, static_cast<std::uint64_t>(value), static_cast<int>(sizeof(T) * 8), format, culture);
+        AppendIntegerText(out, false, static_cast<std::uint64_t>(value), static_cast<int>(sizeof(T) * 8), format,
+                          culture);
     }
 }
 

@@ -106,9 +106,11 @@ public:
         }
     }
     // Run, then Clear (entries added during the run are removed too).
+    // clang-format off
     void RunAndClear(Args... args)
         requires(sizeof...(Args) != 2)
     {
+        // clang-format on
         Run(args...);
         Clear();
     }

@@ -60,9 +60,11 @@ struct OArray {
     }
 
     // The first item for which `func` holds, or T's default value (null, zero, false).
+    // clang-format off
     template <class T, class F>
         requires std::is_invocable_r_v<bool, F&, const T&>
     static T Find(const std::vector<T>& ts, F func) {
+        // clang-format on
         for (const auto& item : ts) {
             if (detail::Invoke(func, item)) return item;
         }

@@ -149,7 +149,9 @@ public:
     ORow<float, float> PopRowFF() { return Get<ORow<float, float>>(); }
     ORow<std::int32_t, std::int32_t> PopRowII() { return Get<ORow<std::int32_t, std::int32_t>>(); }
     ORow<float, float, float> PopRowFFF() { return Get<ORow<float, float, float>>(); }
-    ORow<std::int32_t, std::int32_t, std::int32_t> PopRowIII() { return Get<ORow<std::int32_t, std::int32_t, std::int32_t>>(); }
+    ORow<std::int32_t, std::int32_t, std::int32_t> PopRowIII() {
+        return Get<ORow<std::int32_t, std::int32_t, std::int32_t>>();
+    }
 
     // New lists; a count of 0 gives an empty list.
     List<std::int32_t> PopListInt() { return PopList<std::int32_t>(); }
@@ -213,7 +215,8 @@ private:
     template <class U>
     void PutBig(U v) {
         std::uint8_t bytes[sizeof(U)];
-        for (std::size_t i = 0; i < sizeof(U); ++i) bytes[i] = static_cast<std::uint8_t>(v >> (8 * (sizeof(U) - 1 - i)));
+        for (std::size_t i = 0; i < sizeof(U); ++i)
+            bytes[i] = static_cast<std::uint8_t>(v >> (8 * (sizeof(U) - 1 - i)));
         _list.insert(_list.end(), bytes, bytes + sizeof(U));
     }
 

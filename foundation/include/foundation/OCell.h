@@ -55,7 +55,8 @@ void ForEachGridRow(std::string_view data, std::string_view row, std::string_vie
     ForEachPiece(data, row, option, [&](std::string_view line) {
         if (line.empty()) return;
         values.clear();
-        ForEachPiece(line, column, option, [&](std::string_view piece) { values.push_back(ConvertValue<T>(piece, culture)); });
+        ForEachPiece(line, column, option,
+                     [&](std::string_view piece) { values.push_back(ConvertValue<T>(piece, culture)); });
         onRow(values);
     });
 }
@@ -93,9 +94,11 @@ public:
         _cell.push_back(std::move(values));
     }
     // Copies the values into a new row, then as AddRow(row).
+    // clang-format off
     template <class... V>
         requires(std::convertible_to<V, T> && ...)
     void AddRow(V&&... values) {
+        // clang-format on
         Row row;
         row.reserve(sizeof...(V));
         (row.push_back(T(std::forward<V>(values))), ...);

@@ -106,9 +106,11 @@ public:
     // An enumeration value as its member's name; a value that names no member keeps the key
     // with a null value (Has is true, GetString gives nothing, the text has nothing after the
     // separator).
+    // clang-format off
     template <class T>
         requires std::is_enum_v<T>
     void Set(const std::string& key, T value);
+    // clang-format on
 
     void Remove(const std::string& key) { dictConfig.Remove(key); }
     void Remove(std::span<const std::string> keys);
@@ -144,9 +146,11 @@ public:
     List<std::int64_t> GetListLong(const std::string& key, const std::string& sp) const;
     // def for an absent key; the value is a member name in exact letter case, a decimal number,
     // or names separated by "," whose values are combined; anything else is a FormatError.
+    // clang-format off
     template <class T>
         requires std::is_enum_v<T>
     T GetEnum(const std::string& key, T def) const;
+    // clang-format on
 
     // The file that Load, ReLoad and Save use; empty until bound.
     std::string Path;
@@ -168,11 +172,16 @@ namespace detail {
 
 // The text form of a number in the store: the invariant culture, floats with at most 7
 // significant digits, doubles with at most 15.
+// clang-format off
 template <class T>
     requires std::is_arithmetic_v<T> && (!std::is_same_v<T, bool>)
 std::string ConfigText(T value) {
+    // clang-format on
     std::string out;
-    AppendNumberText(out, value, std::is_same_v<T, float> ? "G7" : std::is_same_v<T, double> ? "G15" : "",
+    AppendNumberText(out, value,
+                     std::is_same_v<T, float>    ? "G7"
+                     : std::is_same_v<T, double> ? "G15"
+                                                 : "",
                      Culture::Invariant());
     return out;
 }
@@ -185,26 +194,30 @@ std::int64_t ConfigIntegerOrFail(std::string_view text, std::int64_t min, std::i
 template <class T>
 void OConfig::Set(const std::string& key, const List<T>& v, const std::string& sp) {
     Put(key, OList::ListToString(v, sp, [](const T& item) -> std::string {
-        if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, bool>) {
-            return ToText(item);
-        } else if constexpr (std::is_arithmetic_v<T>) {
-            return detail::ConfigText(item);
-        } else {
-            return ToText(item, Culture::Invariant());
-        }
-    }));
+            if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, bool>) {
+                return ToText(item);
+            } else if constexpr (std::is_arithmetic_v<T>) {
+                return detail::ConfigText(item);
+            } else {
+                return ToText(item, Culture::Invariant());
+            }
+        }));
 }
 
+// clang-format off
 template <class T>
     requires std::is_enum_v<T>
 void OConfig::Set(const std::string& key, T value) {
+    // clang-format on
     const std::string_view name = Tarvex::detail::EnumName(value);
     Put(key, name.empty() ? std::nullopt : std::optional<std::string>(std::string(name)));
 }
 
+// clang-format off
 template <class T>
     requires std::is_enum_v<T>
 T OConfig::GetEnum(const std::string& key, T def) const {
+    // clang-format on
     const auto* value = Find(key);
     if (!value) return def;
     const std::string_view text = Trim(value->has_value() ? std::string_view(**value) : std::string_view());
@@ -216,7 +229,8 @@ T OConfig::GetEnum(const std::string& key, T def) const {
     bool any = false;
     while (start <= text.size()) {
         const std::size_t comma = text.find(',', start);
-        const std::string_view name = Trim(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        const std::string_view name =
+            Trim(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
         bool found = false;
         if constexpr (NamedEnum<T>) {
             for (const auto& [member, memberName] : EnumMembers<T>::Members) {

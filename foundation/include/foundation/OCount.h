@@ -39,7 +39,6 @@ private:
     const std::int32_t MaxNum;  // the target
 
 public:
-
     // Hands one counter, with the members' number as its target, to each member in order; each
     // member calls Add on it once its work is done, before it returns or later (it may keep the
     // counter). An empty member fails with std::bad_function_call when its turn comes; the

@@ -55,9 +55,11 @@ struct ODict {
         }
         return result;
     }
+    // clang-format off
     template <class TKey, class TValue, class F>
         requires std::is_invocable_v<F&, const TValue&>
     static Dictionary<TKey, TValue> CreateDict(const List<TValue>& value, F func) {
+        // clang-format on
         return OList::ListToDict<TKey, TValue>(value, func);
     }
     template <class T, class TKey, class TValue, class FK, class FV>
@@ -135,7 +137,8 @@ struct ODict {
     template <class TKey, class TValue, class TValue2, class F>
     static Dictionary<TKey, TValue2> DictToType(const Dictionary<TKey, TValue>& dict, F funValue) {
         Dictionary<TKey, TValue2> result;
-        Walk(dict, [&](const TKey& key, const TValue& value) { result.Add(key, detail::Invoke(funValue, key, value)); });
+        Walk(dict,
+             [&](const TKey& key, const TValue& value) { result.Add(key, detail::Invoke(funValue, key, value)); });
         return result;
     }
     // New entries `funKey(key, value)` -> `funValue(key, value)`, funKey called first.

@@ -28,9 +28,11 @@ public:
 
     // Makes the key's list when missing, then appends the values in order (none: the key
     // gets an empty list).
+    // clang-format off
     template <class... Vs>
         requires(std::convertible_to<const Vs&, V> && ...)
     void Add(const K& key, const Vs&... values) {
+        // clang-format on
         List<V>& list = ListOf(key);
         (list.push_back(V(values)), ...);
     }

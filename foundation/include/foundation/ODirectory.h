@@ -88,7 +88,8 @@ public:
     static std::vector<OFile> GetAllFiles(const std::string& fullPath);
     static std::vector<OFile> GetAllFiles(const std::string& fullPath, std::int32_t layerCount);
     static std::vector<OFile> GetAllFiles(const std::string& fullPath, const EntryFilter& func);
-    static std::vector<OFile> GetAllFiles(const std::string& fullPath, std::int32_t layerCount, const EntryFilter& func);
+    static std::vector<OFile> GetAllFiles(const std::string& fullPath, std::int32_t layerCount,
+                                          const EntryFilter& func);
     static std::vector<ODirectory> GetAllDirectories(const std::string& fullName);
     static std::vector<ODirectory> GetAllDirectories(const std::string& fullName, std::int32_t layerCount);
     static void CopyTo(const std::string& sourceDir, const std::string& targetDir);
@@ -100,7 +101,8 @@ private:
     // The walks; an empty filter accepts every file.
     static void LoopChildFile(const std::filesystem::path& dirPath, std::int32_t layerCount, const EntryFilter& func,
                               std::vector<OFile>& out);
-    static void LoopChildDir(const std::filesystem::path& dirPath, std::int32_t layerCount, std::vector<ODirectory>& out);
+    static void LoopChildDir(const std::filesystem::path& dirPath, std::int32_t layerCount,
+                             std::vector<ODirectory>& out);
     static std::vector<OFile> LoopChildFile(const std::filesystem::path& dirPath, std::int32_t layerCount,
                                             const EntryFilter& func);
     static std::vector<ODirectory> LoopChildDir(const std::filesystem::path& dirPath, std::int32_t layerCount);

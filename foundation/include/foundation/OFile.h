@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "engine/core/Object.h"
-#include "foundation/ODirectory.h"
 #include "foundation/OByte.h"
+#include "foundation/ODirectory.h"
 
 namespace Engine {
 class Texture2D;
@@ -67,12 +67,14 @@ public:
     // extension is returned whole.
     std::string NameNoExtension() const;
 
+    // clang-format off
     std::ofstream AppendText() const;  // text writer appending at the end, creating the file
     std::fstream Create() const;       // read-write stream on a new or emptied file
     std::ofstream CreateText() const;  // text writer on a new or emptied file
     std::fstream Open(FileMode mode) const { return Open(mode, mode == FileMode::Append ? FileAccess::Write : FileAccess::ReadWrite); }
     std::fstream Open(FileMode mode, FileAccess access) const { return Open(mode, access, FileShare::None); }
     std::fstream Open(FileMode mode, FileAccess access, FileShare share) const;
+    // clang-format on
     std::ifstream OpenRead() const;   // binary read stream
     std::ifstream OpenText() const;   // text reader
     std::ofstream OpenWrite() const;  // write stream at the start of an existing or new file, not emptied
@@ -117,7 +119,8 @@ public:
     static std::vector<OFile> GetAllFiles(const std::string& fullPath, const EntryFilter& func) {
         return ODirectory::GetAllFiles(fullPath, func);
     }
-    static std::vector<OFile> GetAllFiles(const std::string& fullPath, std::int32_t layerCount, const EntryFilter& func) {
+    static std::vector<OFile> GetAllFiles(const std::string& fullPath, std::int32_t layerCount,
+                                          const EntryFilter& func) {
         return ODirectory::GetAllFiles(fullPath, layerCount, func);
     }
     static void Create(const std::string& fullPath, std::span<const std::uint8_t> b) { OFile(fullPath).Write(b); }

@@ -55,8 +55,10 @@ decltype(auto) Invoke(F& f, A&&... args) {
 // Calls a function of text with a piece: as a view when it takes one, else as a string.
 template <class F>
 decltype(auto) InvokeOnText(F& f, std::string_view piece) {
-    if constexpr (std::is_invocable_v<F&, std::string_view>) return Invoke(f, piece);
-    else return Invoke(f, std::string(piece));
+    if constexpr (std::is_invocable_v<F&, std::string_view>)
+        return Invoke(f, piece);
+    else
+        return Invoke(f, std::string(piece));
 }
 
 // The items of `list` from `start` to `end` inclusive, clamped to the list; 64-bit bounds so
@@ -116,21 +118,26 @@ struct OList {
         return CreateListByString<T>(strList, c, SplitOption::DropEmpty);
     }
     template <class T>
-    static List<T> CreateList(std::string_view strList, const std::vector<std::string>& c, SplitOption stringSplitOption) {
+    static List<T> CreateList(std::string_view strList, const std::vector<std::string>& c,
+                              SplitOption stringSplitOption) {
         return CreateListByString<T>(strList, c, stringSplitOption);
     }
     template <class T>
     static List<T> CreateList(std::string_view strList, std::string_view c, SplitOption stringSplitOption) {
         return CreateListByString<T>(strList, std::span<const std::string_view>(&c, 1), stringSplitOption);
     }
+    // clang-format off
     template <class T, class F>
         requires std::is_invocable_v<F&, std::string_view> || std::is_invocable_v<F&, std::string>
     static List<T> CreateList(std::string_view strList, std::string_view c, F func) {
+        // clang-format on
         return CreateListByString<T>(strList, std::span<const std::string_view>(&c, 1), SplitOption::DropEmpty, func);
     }
+    // clang-format off
     template <class T, class F>
         requires std::is_invocable_v<F&, std::string_view> || std::is_invocable_v<F&, std::string>
     static List<T> CreateList(std::string_view strList, std::string_view c, SplitOption stringSplitOption, F func) {
+        // clang-format on
         return CreateListByString<T>(strList, std::span<const std::string_view>(&c, 1), stringSplitOption, func);
     }
 
@@ -184,9 +191,11 @@ struct OList {
         return ListToString(list, c, std::string_view(format));
     }
     // `func(item)` for each item; a null result adds nothing.
+    // clang-format off
     template <class T, class F>
         requires std::is_invocable_v<F&, const T&>
     static std::string ListToString(const List<T>& list, std::string_view c, F func) {
+        // clang-format on
         const Culture& culture = Culture::Current();
         std::string out;
         bool first = true;
@@ -226,9 +235,11 @@ struct OList {
 
     // ---- conversions ----
 
+    // clang-format off
     template <class T, class T2, class F>
         requires std::is_invocable_v<F&, const T&>
     static List<T2> ListToType(const List<T>& list, F convertFn) {
+        // clang-format on
         List<T2> result;
         auto& out = result.Items();
         out.reserve(list.size());
@@ -346,8 +357,10 @@ struct OList {
                 min = max = mid;
                 return;
             }
-            if (sign < 0) max = mid;
-            else min = mid;
+            if (sign < 0)
+                max = mid;
+            else
+                min = mid;
         }
         min = max = -1;
     }

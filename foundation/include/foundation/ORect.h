@@ -49,7 +49,9 @@ public:
                 pivot.y * r.Size.y + (r.Origin().y - r.Size.y * r.Pivot.y)};
     }
 
-    bool ContainsPos(Vector2 pos) const { return xMin() <= pos.x && pos.x <= xMax() && yMin() <= pos.y && pos.y <= yMax(); }
+    bool ContainsPos(Vector2 pos) const {
+        return xMin() <= pos.x && pos.x <= xMax() && yMin() <= pos.y && pos.y <= yMax();
+    }
 
     // How many of rc's corners (UpLeft, UpRight, LeftDown, RightDown) lie inside: 4 means
     // wholly inside; 0 does not mean apart (rc may enclose this rectangle or cross it).

@@ -65,9 +65,11 @@ public:
     }
 
     // Stores `value` at the path, creating the missing nodes; replaces an earlier value.
+    // clang-format off
     template <class... K>
         requires(std::convertible_to<const K&, TKey> && ...)
     void Add(TValue value, const K&... keys) {
+        // clang-format on
         const std::array<TKey, sizeof...(K)> path{TKey(keys)...};
         ORoot* node = this;
         for (const TKey& key : path) {
@@ -84,40 +86,50 @@ public:
     }
 
     // The node at the path.
+    // clang-format off
     template <class... K>
         requires(std::convertible_to<const K&, TKey> && ...)
     ORoot& GetRoot(const K&... keys) {
+        // clang-format on
         ORoot* node = Walk(std::array<TKey, sizeof...(K)>{TKey(keys)...});
         if (!node) throw KeyNotFoundError("节点不存在");
         return *node;
     }
     // The value of the node at the path (the default when never set).
+    // clang-format off
     template <class... K>
         requires(std::convertible_to<const K&, TKey> && ...)
     TValue GetValue(const K&... keys) const {
         return const_cast<ORoot*>(this)->GetRoot(keys...).Value;
     }
+    // clang-format on
     // True, with the value in `value`, when the path exists and its node holds a value;
     // otherwise false and `value` keeps what it held.
+    // clang-format off
     template <class... K>
         requires(std::convertible_to<const K&, TKey> && ...)
     bool TryGetValue(TValue& value, const K&... keys) const {
+        // clang-format on
         const ORoot* node = const_cast<ORoot*>(this)->Walk(std::array<TKey, sizeof...(K)>{TKey(keys)...});
         if (!node || !node->HoldsValue()) return false;
         value = node->Value;
         return true;
     }
+    // clang-format off
     template <class... K>
         requires(std::convertible_to<const K&, TKey> && ...)
     bool ContainsKey(const K&... keys) const {
+        // clang-format on
         const ORoot* node = const_cast<ORoot*>(this)->Walk(std::array<TKey, sizeof...(K)>{TKey(keys)...});
         return node && node->HoldsValue();
     }
     // Removes the last key of the path with its whole subtree; a missing path removes nothing,
     // and so does the empty path. The nodes above stay, even when left empty.
+    // clang-format off
     template <class... K>
         requires(std::convertible_to<const K&, TKey> && ...)
     void DeleteKey(const K&... keys) {
+        // clang-format on
         if constexpr (sizeof...(K) > 0) {
             const std::array<TKey, sizeof...(K)> path{TKey(keys)...};
             ORoot* parent = Walk(std::span<const TKey>(path).first(path.size() - 1));
@@ -154,9 +166,12 @@ private:
         return node;
     }
     bool HoldsValue() const {
-        if constexpr (CanBeNull<TValue>) return !IsNullValue(Value);
-        else if constexpr (std::is_same_v<TValue, std::string>) return _hasValue;
-        else return true;
+        if constexpr (CanBeNull<TValue>)
+            return !IsNullValue(Value);
+        else if constexpr (std::is_same_v<TValue, std::string>)
+            return _hasValue;
+        else
+            return true;
     }
 
     TValue Value{};

@@ -153,21 +153,31 @@ public:
     // texts cut at "|"; a 2D or 3D vector or a colour cut at ",". Conversion errors pass on.
     template <class T>
     T Get(const std::string& k, T def) {
-        if constexpr (detail::IsListOrVector<T>) return Get(k, std::move(def), DefaultSeparator<T>());
-        else return Lookup(k) ? Converted<T>() : def;
+        if constexpr (detail::IsListOrVector<T>)
+            return Get(k, std::move(def), DefaultSeparator<T>());
+        else
+            return Lookup(k) ? Converted<T>() : def;
     }
     std::string Get(const std::string& k, const char* def) { return Get(k, std::string(def)); }
     // The list, vector and colour lookups with the separator `sp`.
+    // clang-format off
     template <class T>
         requires(detail::IsListOrVector<T>)
     T Get(const std::string& k, T def, std::string_view sp) {
+        // clang-format on
         if (!Lookup(k)) return def;
-        if constexpr (std::is_same_v<T, List<std::int32_t>>) return _temp->ToListInt32(sp);
-        else if constexpr (std::is_same_v<T, List<float>>) return _temp->ToListSingle(sp);
-        else if constexpr (std::is_same_v<T, List<std::string>>) return _temp->ToListString(sp);
-        else if constexpr (std::is_same_v<T, Engine::Vector2>) return _temp->ToVector2(sp);
-        else if constexpr (std::is_same_v<T, Engine::Vector3>) return _temp->ToVector3(sp);
-        else return _temp->ToColor(sp);
+        if constexpr (std::is_same_v<T, List<std::int32_t>>)
+            return _temp->ToListInt32(sp);
+        else if constexpr (std::is_same_v<T, List<float>>)
+            return _temp->ToListSingle(sp);
+        else if constexpr (std::is_same_v<T, List<std::string>>)
+            return _temp->ToListString(sp);
+        else if constexpr (std::is_same_v<T, Engine::Vector2>)
+            return _temp->ToVector2(sp);
+        else if constexpr (std::is_same_v<T, Engine::Vector3>)
+            return _temp->ToVector3(sp);
+        else
+            return _temp->ToColor(sp);
     }
 
 private:
@@ -189,13 +199,20 @@ private:
 
     template <class T>
     T Converted() const {
-        if constexpr (std::is_same_v<T, std::int32_t>) return _temp->ToInt32();
-        else if constexpr (std::is_same_v<T, std::int64_t>) return _temp->ToInt64();
-        else if constexpr (std::is_same_v<T, std::int16_t>) return _temp->ToInt16();
-        else if constexpr (std::is_same_v<T, bool>) return _temp->ToBoolean();
-        else if constexpr (std::is_same_v<T, float>) return _temp->ToSingle();
-        else if constexpr (std::is_same_v<T, std::string>) return _temp->ToString();
-        else static_assert(sizeof(T) == 0, "no lookup of this type");
+        if constexpr (std::is_same_v<T, std::int32_t>)
+            return _temp->ToInt32();
+        else if constexpr (std::is_same_v<T, std::int64_t>)
+            return _temp->ToInt64();
+        else if constexpr (std::is_same_v<T, std::int16_t>)
+            return _temp->ToInt16();
+        else if constexpr (std::is_same_v<T, bool>)
+            return _temp->ToBoolean();
+        else if constexpr (std::is_same_v<T, float>)
+            return _temp->ToSingle();
+        else if constexpr (std::is_same_v<T, std::string>)
+            return _temp->ToString();
+        else
+            static_assert(sizeof(T) == 0, "no lookup of this type");
     }
 
     std::optional<OString> _temp;  // what the last lookup found

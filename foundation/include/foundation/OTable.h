@@ -64,7 +64,8 @@ public:
     OTable(std::string_view allinfo, std::string_view rowSub, std::string_view columnSub) {
         CreatTableByString(allinfo, rowSub, columnSub, SplitOption::DropEmpty);
     }
-    OTable(std::string_view allinfo, std::string_view rowSub, std::string_view columnSub, SplitOption stringSplitOption) {
+    OTable(std::string_view allinfo, std::string_view rowSub, std::string_view columnSub,
+           SplitOption stringSplitOption) {
         CreatTableByString(allinfo, rowSub, columnSub, stringSplitOption);
     }
 
@@ -104,6 +105,7 @@ public:
     }
 
     // The value of column `key` at a row, for reading and writing: table.Item("a", 2) = 3.
+    // clang-format off
     template <class K>
         requires std::convertible_to<const K&, TKey>
     decltype(auto) Item(const K& key, std::int32_t rowNum) {
@@ -112,6 +114,7 @@ public:
     template <class K>
         requires std::convertible_to<const K&, TKey>
     typename Column::const_reference Item(const K& key, std::int32_t rowNum) const {
+        // clang-format on
         return const_cast<OTable*>(this)->KeyItem(TKey(key), rowNum);
     }
     // The value of the column of the columnNum-th key at a row. With integer keys, two numbers
@@ -139,7 +142,8 @@ public:
         return Write(k, r, hasTitle, [&](std::string& out, const auto& v) { AppendText(out, v, culture); });
     }
     // The same with every key and value through the composite format `format`.
-    std::string TableToString(std::string_view k, std::string_view r, std::string_view format, bool hasTitle = false) const {
+    std::string TableToString(std::string_view k, std::string_view r, std::string_view format,
+                              bool hasTitle = false) const {
         const Culture& culture = Culture::Current();
         return Write(k, r, hasTitle, [&](std::string& out, const auto& v) { AppendFormat(out, culture, format, v); });
     }

@@ -26,7 +26,8 @@ namespace Tarvex::Collections {
 template <class T>
 class OTemp {
 public:
-    explicit OTemp(std::function<T()> createTemp, std::function<void(T)> onGet = {}, std::function<void(T)> onRecycle = {})
+    explicit OTemp(std::function<T()> createTemp, std::function<void(T)> onGet = {},
+                   std::function<void(T)> onRecycle = {})
         : _createAction(std::move(createTemp)), _onGet(std::move(onGet)), _onRecycle(std::move(onRecycle)) {}
 
     T GetTemp() {

@@ -26,8 +26,8 @@ class OUIVertexRect {
 public:
     using UIVertex = Engine::UIVertex;
 
-    OUIVertexRect(const UIVertex& p0, const UIVertex& p1, const UIVertex& p2, const UIVertex& p3,
-                  const UIVertex& p4, const UIVertex& p5)
+    OUIVertexRect(const UIVertex& p0, const UIVertex& p1, const UIVertex& p2, const UIVertex& p3, const UIVertex& p4,
+                  const UIVertex& p5)
         : _p0(p0), _p1(p1), _p2(p2), _p3(p3), _p4(p4), _p5(p5) {}
 
     // The quad of the corners lower left, upper left, upper right, lower right.

@@ -255,7 +255,7 @@ template <class... P>
 void CheckFits(const Args& args, const std::string& name) {
     if (args.size() != sizeof...(P))
         throw ArgumentError("'" + name + "' takes " + std::to_string(sizeof...(P)) + " arguments, not " +
-                                std::to_string(args.size()));
+                            std::to_string(args.size()));
     if (!Fits<P...>(args)) throw ArgumentError("an argument does not fit the parameters of '" + name + "'");
 }
 
@@ -282,8 +282,8 @@ struct StaticSignature {
     static std::any Call(const void* function, void*, const Args& args, const std::string& name) {
         CheckFits<P...>(args, name);
         F f = *static_cast<const F*>(function);
-        return Apply<R, P...>(args, [&](const auto&... a) -> decltype(auto) { return f(a...); },
-                              std::index_sequence_for<P...>{});
+        return Apply<R, P...>(
+            args, [&](const auto&... a) -> decltype(auto) { return f(a...); }, std::index_sequence_for<P...>{});
     }
 };
 
@@ -298,8 +298,9 @@ struct MemberSignature {
         CheckFits<P...>(args, name);
         F f = *static_cast<const F*>(function);
         C* self = static_cast<T*>(target);
-        return Apply<R, P...>(args, [&](const auto&... a) -> decltype(auto) { return (self->*f)(a...); },
-                              std::index_sequence_for<P...>{});
+        return Apply<R, P...>(
+            args, [&](const auto&... a) -> decltype(auto) { return (self->*f)(a...); },
+            std::index_sequence_for<P...>{});
     }
 };
 
@@ -336,12 +337,13 @@ public:
         _info = detail::AddClass(std::move(info));
     }
 
+    // clang-format off
     template <class B>
         requires std::is_base_of_v<B, T>
     ClassBuilder& Base() {
+        // clang-format on
         const ClassInfo* base = detail::FindRegistered(typeid(B));
-        if (!base)
-            throw InvalidOperationError("the base class of '" + _info->_fullName + "' is not registered");
+        if (!base) throw InvalidOperationError("the base class of '" + _info->_fullName + "' is not registered");
         _info->_base = base;
         _info->_toBase = [](void* p) -> void* { return static_cast<B*>(static_cast<T*>(p)); };
         return *this;
@@ -363,7 +365,8 @@ public:
         c._make = [](const Args& args) -> std::shared_ptr<void> {
             return [&]<std::size_t... I>(std::index_sequence<I...>) {
                 return std::make_shared<T>(std::any_cast<const std::remove_cvref_t<A>&>(args[I])...);
-            }(std::index_sequence_for<A...>{});
+            }
+            (std::index_sequence_for<A...>{});
         };
         _info->_constructors.push_back(c);
         return *this;
@@ -399,6 +402,7 @@ ClassBuilder<T> Register(const std::string& fullName) {
 
 #define TARVEX_DETAIL_JOIN2(a, b) a##b
 #define TARVEX_DETAIL_JOIN(a, b) TARVEX_DETAIL_JOIN2(a, b)
+// clang-format off
 #define TARVEX_DETAIL_MODULE_CLASSES(id)                                                                  \
     static void TARVEX_DETAIL_JOIN(tarvex_module_classes_, id)();                                          \
     namespace {                                                                                            \
@@ -409,3 +413,4 @@ ClassBuilder<T> Register(const std::string& fullName) {
 
 // Opens a block of class registrations of the module whose file holds it (see above).
 #define TARVEX_MODULE_CLASSES TARVEX_DETAIL_MODULE_CLASSES(__COUNTER__)
+// clang-format on

@@ -50,7 +50,8 @@ std::string Name(NResPathType type);
 }  // namespace detail
 
 // A result that is not an engine object: text, bytes, or the finished web request of a sound.
-using NResObject = std::variant<std::monostate, std::string, std::vector<std::uint8_t>, std::shared_ptr<Engine::WebRequest>>;
+using NResObject =
+    std::variant<std::monostate, std::string, std::vector<std::uint8_t>, std::shared_ptr<Engine::WebRequest>>;
 
 class NL_Info : public std::enable_shared_from_this<NL_Info> {
 public:

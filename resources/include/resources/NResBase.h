@@ -65,7 +65,8 @@ public:
 
     // Front ends of NRes_LoadM::Load that hand back plain text or bytes (none for a failure).
     static void Load_Text(const std::string& path, std::function<void(std::optional<std::string>)> onEnd);
-    static void Load_Bytes(const std::string& path, std::function<void(std::optional<std::vector<std::uint8_t>>)> onEnd);
+    static void Load_Bytes(const std::string& path,
+                           std::function<void(std::optional<std::vector<std::uint8_t>>)> onEnd);
     static void Load_Bytes(const std::string& path, NResPathType pathType,
                            std::function<void(std::optional<std::vector<std::uint8_t>>)> onEnd);
 };

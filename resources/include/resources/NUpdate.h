@@ -71,9 +71,11 @@ public:
     // The game's callbacks, always called on the main thread (see OnEnd).
     static inline detail::Guarded<std::function<void()>> _onEnd;
     static inline detail::Guarded<std::function<void(const std::string& key, const std::string& arg)>> _onMsg;
+    // clang-format off
     static inline detail::Guarded<std::function<void(const std::string& path)>> _onTip;  // a download just failed (before-play)
     // The part table: true = the part's update is complete. Absent until CheckUpdatePart.
     static inline detail::Guarded<std::optional<Dict<std::string, bool>>> VerParts;
+    // clang-format on
 
     // _data = a new NUpdateData; IsInited = true. s is not used.
     static void Init(const std::string& s = {});
@@ -137,6 +139,7 @@ public:
     NUpdateNormal(const NUpdateNormal&) = delete;
     NUpdateNormal& operator=(const NUpdateNormal&) = delete;
 
+    // clang-format off
     std::int32_t _sizeT = 0;  // bytes to fetch; main thread
     std::int32_t _nT = 0;     // files to fetch; main thread
     std::shared_ptr<NWeb1> _web;  // the download queue, from Start on
@@ -146,6 +149,7 @@ public:
     // download folder left by an install step that was cut short after its last write is
     // deleted.
     void Init();
+    // clang-format on
     // False inside the editor unless NApp0::IsEditorUpdate; otherwise whether there are files.
     bool NeedLoad() const;
     // Queues every file to fetch that is neither complete in the download folder nor already in

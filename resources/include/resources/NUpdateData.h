@@ -37,10 +37,12 @@ public:
     CsVer() : CsVer("") {}
     explicit CsVer(const std::string& ver);
 
+    // clang-format off
     std::string _ver;   // the text with white space removed at both ends
     std::string _verB;  // "a.b"; empty unless the text parsed
     std::string _v1, _v2, _v3;  // the three parts, when there are exactly three
     std::int32_t _n1 = 0, _n2 = 0;
+    // clang-format on
     std::int32_t _n3 = 2147483647;  // stays at the largest value for an unparsed version
 
     // The text had three parts and a numeric third part.
@@ -55,6 +57,7 @@ class NUpdateData : public std::enable_shared_from_this<NUpdateData> {
 public:
     using Items = Dict<std::string, NUpdateDataItem>;  // by Path, in insertion order
 
+    // clang-format off
     std::string _ver;        // set by the game; not read here
     std::string _verUrl;     // base URL of the content server, ending with "/"
     std::string _verBigUrl;  // a complete new client package: absolute ("http...") or below _verUrl
@@ -68,6 +71,7 @@ public:
     // The paths of UnrecordedList, read with the local lists: files an update began to put into
     // the persistent folder and did not record.
     std::unordered_set<std::string> _unrecorded;
+    // clang-format on
 
     // "verInstalling.txt" in the persistent data folder: every path that an update is about to
     // put into the persistent folder is written here first (UTF-8, one path a row, each row

@@ -16,12 +16,14 @@ struct NUpdateDataItem {
     std::string Path;  // logical path below the content root, e.g. "ab/ui/panlogin_bg.ab"
     std::string Key;   // MD5 of the file: 32 lower-case hexadecimal digits, compared as exact text
     std::int32_t Size = 0;
+    // clang-format off
     std::string Ver;   // the server folder the file comes from; empty for rows of the local lists
 
     // The rows of version-list text s, in order, each with Ver = ver. A row with fewer than four
     // cells, or whose size is not a decimal 32-bit number, fails the whole read: throws
     // std::invalid_argument naming the row, and nothing is returned.
     static std::vector<NUpdateDataItem> Read(std::string_view s, const std::string& ver);
+    // clang-format on
 
     // "Part|Path|Key|Size", without the row separator.
     std::string ToString() const;

@@ -42,6 +42,7 @@ public:
     static inline LockDict<std::string, NUpdateDataItem> _dataLoaded;
     // Files that waiting load requests need, served first; guarded by _dataFirstLock.
     static inline std::deque<NUpdateDataItem> _dataFirst;
+    // clang-format off
     static inline std::mutex _dataFirstLock;  // guards _dataFirst
     static inline std::thread _t;  // the update thread, from Start on; main thread
     static inline std::vector<std::string> UpdateParts;  // marked complete at the end; set before Start
@@ -49,6 +50,7 @@ public:
     // Queues the fetch list and starts the thread. Throws std::logic_error while an earlier
     // run's thread still runs (Dispose first).
     static void Start();
+    // clang-format on
     // Whether the request must wait for this update: its path is in the fetch list and not
     // installed yet. When so, its file is fetched next. Main thread.
     static bool IsLoading(const NL_Info& e);

@@ -78,10 +78,18 @@ private:
     void Web_DownloadProgressChanged(std::int64_t received, std::int64_t total);
     void Web_DownloadFileCompleted();
 
+    // clang-format off
     std::unique_ptr<detail::BlockingDownload> _fetch;  // the blocking download, which Dispose stops
     std::vector<NUpdateDataItem> _done;  // the files fetched (or found complete) by this run; the thread's
     std::shared_ptr<NUpdateData> _lists;   // NUpdate::_data as Init found it
     std::atomic<bool> _running{false};     // the thread has not finished
 };
+    // clang-format off
+    // clang-format off
+    // clang-format off
+// clang-format on
 
 }  // namespace QX
+// clang-format on
+// clang-format on
+// clang-format on

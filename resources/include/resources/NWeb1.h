@@ -109,9 +109,11 @@ private:
     // count allows), until one starts or the item is disposed.
     void Retry(std::string error);
 
+    // clang-format off
     std::shared_ptr<detail::CallGate> _gate;  // the handlers' way in; closed by Dispose
     std::mutex _lock;                  // guards _web
 };
+// clang-format on
 
 class NWeb1 : public std::enable_shared_from_this<NWeb1> {
 public:
@@ -128,6 +130,7 @@ public:
     std::deque<Record> _ds;
     // Set before Start; called on the notification thread (F_End also on the thread that ran
     // the step that found the queue empty).
+    // clang-format off
     std::function<void(NWeb1*)> F_Progress;  // every progress report of the current file
     std::function<void(NWeb1*)> F_EndOne;    // after each file has been fetched
     std::function<void(NWeb1*)> F_End;       // a step found the queue empty
@@ -143,6 +146,7 @@ public:
     // Queues a file; before or after Start. With key set (and size), the download is checked:
     // one of another size or MD5 is a failed attempt, retried like any other.
     void Add(const std::string& url, const std::string& filePath, std::int32_t size = 0, const std::string& key = {});
+    // clang-format on
     // The bytes done so far: _size + _sizeC.
     std::int32_t GetSize() const;
     // GetSize, _sizeT, _n and _nT, read together. Any thread.
@@ -166,9 +170,17 @@ private:
     void Fn_End(NWebItem* e);
     void Fn_Error(NWebItem* e, const std::string& msg);
 
+    // clang-format off
     bool _enable = true;               // false after Dispose; guarded by _lock
     std::shared_ptr<detail::CallGate> _gate;  // the items' callbacks' way in; closed by Dispose
     mutable std::mutex _lock;          // guards _ds, _enable, _t and _webC
 };
+    // clang-format off
+    // clang-format off
+    // clang-format off
+// clang-format on
 
 }  // namespace QX
+// clang-format on
+// clang-format on
+// clang-format on

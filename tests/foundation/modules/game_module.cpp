@@ -68,7 +68,10 @@ TARVEX_MODULE_CLASSES {
         .Method("Hp", &Tank::Hp)
         .Method("Hit", &Tank::Hit)
         .Method("Describe", &Tank::Describe);
-    Register<Probe>("Game.Probe").Constructor<>().Method("Constructed", &Probe::Constructed).Method("Nothing", &Probe::Nothing);
+    Register<Probe>("Game.Probe")
+        .Constructor<>()
+        .Method("Constructed", &Probe::Constructed)
+        .Method("Nothing", &Probe::Nothing);
     Register<NoDefault>("Game.NoDefault").Constructor<int>().Method("Seven", &NoDefault::Seven);
     Register<Thrower>("Game.Thrower").Constructor<>().Method("Fail", &Thrower::Fail);
     Register<Twice>("Game.Twice").Constructor<>().Method("Fire", &Twice::Fire).Method("Fire", &Twice::Fire2);

@@ -6,6 +6,4 @@ namespace {
 struct Passing {};
 }  // namespace
 
-TARVEX_MODULE_CLASSES {
-    Tarvex::Help::Register<Passing>("Game.Passing").Constructor<>();
-}
+TARVEX_MODULE_CLASSES { Tarvex::Help::Register<Passing>("Game.Passing").Constructor<>(); }

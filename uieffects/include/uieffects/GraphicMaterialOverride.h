@@ -101,7 +101,8 @@ public:
 
 private:
     friend class GraphicMaterialOverride;
-    ModifierSequence(GraphicMaterialOverride& owner, bool includeInactive) : _owner(&owner), _includeInactive(includeInactive) {}
+    ModifierSequence(GraphicMaterialOverride& owner, bool includeInactive)
+        : _owner(&owner), _includeInactive(includeInactive) {}
     // Moves to the next component to yield, or ends the walk.
     void Advance();
 
@@ -109,9 +110,11 @@ private:
     bool _includeInactive;
     bool _gathered = false;  // the list holds the components of the child before _child
     bool _done = true;
+    // clang-format off
     size_t _child = 0;       // the next child to look at
     size_t _next = 0;        // the next place in the list
     IMaterialPropertyModifier* _current = nullptr;
+    // clang-format on
 };
 
 }  // namespace UIEffects

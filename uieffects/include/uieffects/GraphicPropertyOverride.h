@@ -153,7 +153,8 @@ public:
     }
 
     Engine::AnimatedValue GetAnimatedValue(std::string_view name) override {
-        if constexpr (std::is_same_v<T, float> || std::is_same_v<T, Engine::Color> || std::is_same_v<T, Engine::Vector4>) {
+        if constexpr (std::is_same_v<T, float> || std::is_same_v<T, Engine::Color> ||
+                      std::is_same_v<T, Engine::Vector4>) {
             if (name == "propertyValue") return &propertyValue;
         } else if constexpr (std::is_same_v<T, TextureScaleOffset>) {
             if (name == "propertyValue.ScaleOffset") return &propertyValue.ScaleOffset;

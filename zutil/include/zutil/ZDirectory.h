@@ -1,12 +1,16 @@
 #pragma once
 // Making folders with their parents. A static function on paths: any thread.
 
+// clang-format off
+
 
 #include <string>
 
 #include "zutil/Bytes.h"  // IOError
 
 namespace QX {
+
+// clang-format on
 
 class ZDirectory final {
 public:

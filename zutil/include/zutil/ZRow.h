@@ -2,7 +2,6 @@
 // A plain record of three values, for the rows that game code keeps in lists and tables.
 // A value type: any thread, one thread at a time per record.
 
-
 #include <utility>
 
 namespace QX {

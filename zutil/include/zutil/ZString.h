@@ -1,7 +1,6 @@
 #pragma once
 // Small checks on text. Static functions: any thread.
 
-
 #include <string_view>
 
 namespace QX {

@@ -2,6 +2,8 @@
 // Writing a text file whole. A static function on paths: any thread, as long as no two threads
 // write one file at once.
 
+// clang-format off
+
 
 #include <string>
 #include <string_view>
@@ -9,6 +11,8 @@
 #include "zutil/Bytes.h"  // IOError
 
 namespace QX {
+
+// clang-format on
 
 class ZTextFile final {
 public:

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "engine/assets/Codecs.h"
-#include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
 #include "engine/assets/Material.h"
 #include "engine/core/Color.h"
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
 #include "engine/core/Vector.h"
 

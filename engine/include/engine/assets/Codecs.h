@@ -25,9 +25,11 @@ ImageFormat DetectImageFormat(std::span<const std::uint8_t> bytes);
 // The largest picture a decoder makes: a few bytes of a hostile file can announce a picture of
 // gigabytes, so the size is checked against these before any pixel memory is taken.
 struct ImageLimits {
+    // clang-format off
     int maxSide = 16384;                             // widest and tallest, in pixels
     std::uint64_t maxPixels = 16384ull * 16384ull;   // width * height
 };
+// clang-format on
 
 // Each gives nothing for bytes that do not decode, or that announce a picture beyond the limits,
 // with the reason in *error when given. A picture whose data is missing, cut short or damaged
@@ -37,9 +39,12 @@ struct ImageLimits {
 std::optional<Image> DecodePng(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
 std::optional<Image> DecodeJpeg(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
 std::optional<Image> DecodeImage(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
-std::optional<Image> DecodePng(std::span<const std::uint8_t> bytes, const ImageLimits& limits, std::string* error = nullptr);
-std::optional<Image> DecodeJpeg(std::span<const std::uint8_t> bytes, const ImageLimits& limits, std::string* error = nullptr);
-std::optional<Image> DecodeImage(std::span<const std::uint8_t> bytes, const ImageLimits& limits, std::string* error = nullptr);
+std::optional<Image> DecodePng(std::span<const std::uint8_t> bytes, const ImageLimits& limits,
+                               std::string* error = nullptr);
+std::optional<Image> DecodeJpeg(std::span<const std::uint8_t> bytes, const ImageLimits& limits,
+                                std::string* error = nullptr);
+std::optional<Image> DecodeImage(std::span<const std::uint8_t> bytes, const ImageLimits& limits,
+                                 std::string* error = nullptr);
 
 // PNG bytes of an image (for rendered output and test fixtures), compressed in one pass; empty
 // on failure.

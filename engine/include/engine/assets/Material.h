@@ -17,9 +17,9 @@
 #include <variant>
 #include <vector>
 
-#include "engine/core/Object.h"
 #include "engine/core/Color.h"
 #include "engine/core/Matrix.h"
+#include "engine/core/Object.h"
 #include "engine/core/Vector.h"
 
 namespace Engine {

@@ -17,8 +17,8 @@
 
 #include <string_view>
 
-#include "engine/bundles/AssetBundle.h"
 #include "engine/assets/Assets.h"
+#include "engine/bundles/AssetBundle.h"
 #include "engine/bundles/BundleFormat.h"
 #include "engine/core/Object.h"
 

@@ -29,9 +29,9 @@
 #include <vector>
 
 #include "engine/assets/Assets.h"
-#include "engine/core/AsyncOperation.h"
-#include "engine/bundles/BundleFormat.h"
 #include "engine/assets/Material.h"
+#include "engine/bundles/BundleFormat.h"
+#include "engine/core/AsyncOperation.h"
 #include "engine/core/Object.h"
 
 namespace Engine {

@@ -51,10 +51,12 @@ enum class AssetKind : std::uint8_t {
 };
 
 inline constexpr AssetKind AllAssetKinds[] = {
+    // clang-format off
     AssetKind::Text,     AssetKind::Texture,  AssetKind::Sprite,        AssetKind::Shader,
     AssetKind::Material, AssetKind::Sound,    AssetKind::AnimationClip, AssetKind::Mesh,
     AssetKind::Template, AssetKind::BehaviorTree, AssetKind::AnimatorController,
 };
+// clang-format on
 
 // Whether an asset of that kind can be a T (the kind's class and T are related), as
 // AssetKindMayBe<Texture>(AssetKind::Texture) and AssetKindMayBe<Object>(any kind) are.
@@ -189,12 +191,14 @@ struct BundleReadOptions {
     // assets' bookkeeping stays within some tens of MiB.
     static constexpr std::size_t DefaultMaxAssets = 65536;
 
+    // clang-format off
     bool decode = true;                                    // decode textures and sounds (else `decoded` stays empty)
     ImageLimits imageLimits;                               // for the textures' pictures, one by one
     // The textures' decoded pictures together (RGBA8 bytes) may not take more: a few hostile
     // headers that each pass imageLimits would otherwise add up to gigabytes. A picture that
     // would pass what is left of it does not decode, so the bundle does not read.
     std::uint64_t maxDecodedPictureBytes = std::uint64_t{512} << 20;
+    // clang-format on
     std::size_t maxMessageBytes = DefaultMaxMessageBytes;  // the inflated message may not be larger
     std::size_t maxAssets = DefaultMaxAssets;              // the bundle may not hold more assets
     std::size_t maxParsedBytes = DefaultMaxParsedBytes;    // the parsed assets may not take more memory

@@ -21,11 +21,13 @@ struct ApplicationSettings {
     std::string streamingAssetsPath;  // packaged files read as they are
     std::string resourcesPath;        // packaged resources, addressed by path without extension
     RuntimePlatform platform = RuntimePlatform::LinuxPlayer;
+    // clang-format off
     bool isPlaying = true;            // play mode; false: the editor's edit mode
 
     // The folders laid out under `base`: dataPath = base, and the folders "StreamingAssets",
     // "Resources" and "PersistentData" inside it.
     static ApplicationSettings Under(const std::string& base);
+    // clang-format on
 };
 
 struct Application {

@@ -72,11 +72,13 @@ private:
     friend void detail::AwaitAsync(AsyncOperation&, detail::RoutineState*, std::coroutine_handle<>);
 
     std::atomic<bool> _finished{false};
+    // clang-format off
     uint64_t _epoch;                  // the engine's generation it was made in
     std::exception_ptr _failure;      // set before Finish by the finishing thread, or by Complete
     bool _done = false;               // main thread only, as are the two lists below
     std::vector<std::pair<uint32_t, uint64_t>> _waiters;  // routines awaiting it (the scheduler's wait keys)
     std::vector<std::function<void(AsyncOperation&)>> _completed;
+    // clang-format on
 };
 
 // An operation with a result of type T.
@@ -148,11 +150,15 @@ protected:
         if constexpr (std::is_same_v<Done, NoCompletion>) {
             if constexpr (!std::is_void_v<P>) this->SetResult(_payload.Take());
         } else if constexpr (std::is_void_v<P>) {
-            if constexpr (std::is_void_v<R>) _done();
-            else this->SetResult(_done());
+            if constexpr (std::is_void_v<R>)
+                _done();
+            else
+                this->SetResult(_done());
         } else {
-            if constexpr (std::is_void_v<R>) _done(_payload.Take());
-            else this->SetResult(_done(_payload.Take()));
+            if constexpr (std::is_void_v<R>)
+                _done(_payload.Take());
+            else
+                this->SetResult(_done(_payload.Take()));
         }
     }
 

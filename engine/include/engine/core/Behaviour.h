@@ -100,11 +100,13 @@ private:
     bool _destroyCalled = false;  // OnDestroy delivered (or begun): never again
     bool _started = false;
     uint8_t _traits = HasStart | HasUpdate | HasLateUpdate | Runs;
+    // clang-format off
     int32_t _startSlot = -1;   // index in the frame loop's start queue
     int32_t _updateSlot = -1;  // index in the update list
     int32_t _lateSlot = -1;    // index in the late update list
     detail::RoutineState* _routines = nullptr;  // running routines, newest first
 };
+// clang-format on
 
 namespace detail {
 

@@ -50,7 +50,7 @@ public:
     static Ref<GameObject> Create(std::string name = "GameObject");
     template <std::derived_from<Transform> T>
     static Ref<GameObject> Create(std::string name) {
-        return CreateWith(std::move(name), [] () -> Transform* { return new T(); });
+        return CreateWith(std::move(name), []() -> Transform* { return new T(); });
     }
 
     Transform* transform() const noexcept { return _transform; }
@@ -195,8 +195,7 @@ template <class T>
 void GameObject::GetComponentsInChildren(std::vector<Ref<T>>& out, bool includeInactive) const {
     if (!includeInactive && !_activeInHierarchy) return;
     GetComponents(out);
-    for (Transform* child : _transform->children())
-        child->gameObject()->GetComponentsInChildren(out, includeInactive);
+    for (Transform* child : _transform->children()) child->gameObject()->GetComponentsInChildren(out, includeInactive);
 }
 
 template <class T>
@@ -210,7 +209,7 @@ template <std::derived_from<Transform> T>
 Ref<T> GameObject::UseTransform() {
     if (T* t = dynamic_cast<T*>(_transform)) return Ref<T>(t);
     detail::CallScope scope;
-    Transform* made = ReplaceTransform([] () -> Transform* { return new T(); });
+    Transform* made = ReplaceTransform([]() -> Transform* { return new T(); });
     return Ref<T>(static_cast<T*>(made));
 }
 

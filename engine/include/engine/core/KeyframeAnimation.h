@@ -75,7 +75,8 @@ protected:
     void OnDisable() override;
 
 private:
-    using Keys = std::variant<std::vector<Keyframe<float>>, std::vector<Keyframe<Color>>, std::vector<Keyframe<Vector4>>>;
+    using Keys =
+        std::variant<std::vector<Keyframe<float>>, std::vector<Keyframe<Color>>, std::vector<Keyframe<Vector4>>>;
     struct Track {
         std::string property;
         Keys keys;

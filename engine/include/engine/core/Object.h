@@ -35,6 +35,7 @@ class Object;
 // How an object is kept, shown and saved. The values are fixed (combinations are stored
 // as integers, e.g. 52 = DontSaveInEditor | DontSaveInBuild | DontUnloadUnusedAsset).
 enum class HideFlags : uint32_t {
+    // clang-format off
     None = 0,
     HideInHierarchy = 1,        // not listed in the editor's hierarchy
     HideInInspector = 2,        // not shown in the editor's inspector
@@ -46,6 +47,7 @@ enum class HideFlags : uint32_t {
     DontSave = 52,              // DontSaveInEditor | DontSaveInBuild | DontUnloadUnusedAsset
     HideAndDontSave = 61,       // DontSave | HideInHierarchy | NotEditable
 };
+// clang-format on
 
 constexpr HideFlags operator|(HideFlags a, HideFlags b) {
     return static_cast<HideFlags>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b));

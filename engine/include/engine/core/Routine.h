@@ -203,8 +203,7 @@ public:
 
 private:
     friend class detail::Core;
-    RoutineHandle(detail::RoutineState* state, uint32_t generation) noexcept
-        : _state(state), _generation(generation) {}
+    RoutineHandle(detail::RoutineState* state, uint32_t generation) noexcept : _state(state), _generation(generation) {}
 
     detail::RoutineState* _state = nullptr;
     uint32_t _generation = 0;

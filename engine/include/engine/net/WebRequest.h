@@ -36,11 +36,11 @@
 #include <span>
 #include <string>
 
-#include "engine/bundles/AssetBundle.h"
 #include "engine/assets/Assets.h"
-#include "engine/core/AsyncOperation.h"
-#include "engine/bundles/BundleFormat.h"
 #include "engine/assets/Codecs.h"
+#include "engine/bundles/AssetBundle.h"
+#include "engine/bundles/BundleFormat.h"
+#include "engine/core/AsyncOperation.h"
 
 namespace Engine {
 
@@ -96,6 +96,7 @@ protected:
 private:
     static std::shared_ptr<WebRequest> Start(const std::string& url, Kind kind, std::uint32_t version);
     void StartFile(const std::string& path);
+    // clang-format off
     void PrepareHttp();     // main thread: the client and its completion handler
     void BeginDownload();   // into _downloadPath; throws when it cannot start
     void FetchBundle();     // a worker: the cache, else the file or the download
@@ -103,6 +104,7 @@ private:
     void TakeBody(Bytes body);                             // keeps the body, decoding it for its kind
     void AcceptBundle(const Bytes& bytes, std::string downloaded);  // a bundle's bytes, into the cache
     void Fail(const std::string& why);
+    // clang-format on
     void ReleaseBuffers();
 
     const std::string _url;
@@ -113,8 +115,10 @@ private:
     std::string _downloadPath;  // where the HTTP client writes; set before the download starts
 
     std::unique_ptr<HttpClient> _client;
+    // clang-format off
     std::mutex _startMutex;    // guards _cancelled and the start of a download (against Dispose)
     bool _cancelled = false;
+    // clang-format on
 
     // Written by the working thread before Finish, read by the main thread once done.
     Bytes _body;

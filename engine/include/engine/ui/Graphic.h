@@ -87,6 +87,7 @@ private:
 
     Color _color = Color::White();
     Ref<Material> _material;
+    // clang-format off
     Ref<Material> _rendering;     // the chain's last result
     Ref<Material> _stencil;       // the stencil variant this graphic owns
     Ref<Material> _stencilSource; // the material it was copied from
@@ -94,6 +95,7 @@ private:
     bool _materialDirty = false;  // marked; queued for the next rebuild phase
     std::vector<Ref<IMaterialModifier>> _modifiers;  // reused by every rebuild
 };
+// clang-format on
 
 // Rebuilds every marked graphic now (what the UI-rebuild phase of a frame does).
 void RebuildMarkedGraphics();

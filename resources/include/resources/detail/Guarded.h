@@ -77,6 +77,7 @@ public:
 
     // For shared pointers: the object pointed to (for other values, which -> would reach
     // through a copy, use With).
+    // clang-format off
     auto operator->() const
         requires IsSharedPointer<T>
     {
@@ -87,6 +88,7 @@ public:
     {
         return *Get();
     }
+    // clang-format on
 
 private:
     mutable std::mutex _mutex;  // guards _value
