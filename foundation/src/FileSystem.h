@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "foundation/Errors.h"
+#include "zutil/detail/RegularFile.h"
 
 namespace Tarvex::IO::detail {
 
@@ -69,6 +70,8 @@ public:
         : _fd(::open(path.c_str(), flags | O_CLOEXEC, 0666)) {
         if (_fd < 0) ThrowErrno(what, path);
     }
+    // Takes over a descriptor open already.
+    explicit Fd(int fd) : _fd(fd) {}
     ~Fd() {
         if (_fd >= 0) ::close(_fd);
     }
@@ -80,24 +83,26 @@ private:
     int _fd;
 };
 
-// Opens a file for reading its contents: without blocking on the open (a named pipe without a
-// writer would hold it for ever), and only a regular file, as a folder, a pipe or a device such
-// as /dev/zero has no end that a whole-file read could reach. Anything else is an IOError.
+// Opens a file for reading its contents as the utility library opens every whole-file read
+// (zutil/detail/RegularFile.h: without blocking on the open, and only a regular file), with
+// this library's errors: anything else is an IOError.
 class ReadFd {
 public:
-    ReadFd(const std::filesystem::path& path, const char* what) : _fd(path, O_RDONLY | O_NONBLOCK, what) {
-        if (::fstat(_fd.get(), &_status) != 0) ThrowErrno("cannot read the file", path);
-        if (S_ISDIR(_status.st_mode)) ThrowErrno("cannot read the file", path, EISDIR);
-        if (!S_ISREG(_status.st_mode)) throw IOError("cannot read the file " + path.string() + ": not a regular file");
-        const int flags = ::fcntl(_fd.get(), F_GETFL);
-        if (flags < 0 || ::fcntl(_fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-            ThrowErrno("cannot read the file", path);
-    }
+    ReadFd(const std::filesystem::path& path, const char* what)
+        : ReadFd(QX::detail::OpenRegularFile(path.c_str()), path, what) {}
     int get() const { return _fd.get(); }
     // The file's status when it was opened.
     const struct stat& status() const { return _status; }
 
 private:
+    ReadFd(const QX::detail::RegularFile& file, const std::filesystem::path& path, const char* what)
+        : _fd(file.fd), _status(file.status) {
+        if (file.fd >= 0) return;
+        if (!file.opened) ThrowErrno(what, path, file.error);
+        if (file.error == 0) throw IOError("cannot read the file " + path.string() + ": not a regular file");
+        ThrowErrno("cannot read the file", path, file.error);
+    }
+
     Fd _fd;
     struct stat _status {};
 };

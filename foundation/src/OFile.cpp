@@ -1,12 +1,12 @@
 #include "foundation/OFile.h"
 
-#include <openssl/evp.h>
-
-#include <memory>
+#include <optional>
+#include <utility>
 
 #include "FileSystem.h"
 #include "engine/assets/Assets.h"
 #include "engine/core/Application.h"
+#include "zutil/ZEncrypt.h"
 
 namespace fs = std::filesystem;
 
@@ -186,23 +186,10 @@ bool OFile::IsSameFile(const std::string& p, bool useMd5) const {
 
 std::string OFile::MD5Hash() const {
     try {
-        std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-        if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1) throw IOError("OpenSSL has no MD5");
         detail::ReadFd fd(_file, "cannot open the file for reading");
-        std::unique_ptr<char[]> buffer(new char[1 << 16]);
-        while (const std::size_t n = detail::ReadSome(fd.get(), buffer.get(), 1 << 16, _file)) {
-            EVP_DigestUpdate(ctx.get(), buffer.get(), n);
-        }
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        EVP_DigestFinal_ex(ctx.get(), digest, &length);
-        static constexpr char kHex[] = "0123456789abcdef";
-        std::string hex;
-        for (unsigned int i = 0; i < length; ++i) {
-            hex.push_back(kHex[digest[i] >> 4]);
-            hex.push_back(kHex[digest[i] & 15]);
-        }
-        return hex;
+        std::optional<std::string> digest = QX::ZEncrypt::MD5Of(fd.get());
+        if (!digest) detail::ThrowErrno("cannot read the file", _file);
+        return std::move(*digest);
     } catch (const std::exception& e) {
         throw IOError(std::string("文件MD5获取失败：") + e.what());
     }

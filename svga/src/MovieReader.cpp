@@ -4,12 +4,14 @@
 
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/wire_format_lite.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <climits>
 #include <functional>
 #include <unordered_set>
+#include <utility>
+
+#include "zutil/ZlibCompress.h"
 
 namespace Svga {
 namespace {
@@ -18,6 +20,8 @@ using google::protobuf::Descriptor;
 using google::protobuf::FieldDescriptor;
 using google::protobuf::internal::WireFormatLite;
 using google::protobuf::io::CodedInputStream;
+
+using Inflater = QX::ZlibCompress::Inflater;
 
 constexpr std::size_t ChunkSize = 64 * 1024;
 // Output up to this size is inflated in one pass into a buffer that doubles; past it, a
@@ -30,96 +34,61 @@ constexpr std::size_t OnePassBytes = std::size_t{4} << 20;
     Fail("the movie inflates past the limit of " + std::to_string(limit) + " bytes");
 }
 
-struct Chunk {
-    const std::uint8_t* data;
-    std::size_t size;
-};
+// The deflate data from its first byte, given afresh for each pass.
+using Source = std::function<Inflater::Source()>;
 
-// Where the deflate data comes from: `read` fills a buffer and gives the count (0 at the end of
-// the input); `restart` goes back to the first byte of the deflate data.
-struct Source {
-    std::function<Chunk()> read;
-    std::function<void()> restart;
-};
-
-struct Output {
-    std::size_t produced = 0;
-    bool ended = false;  // the final block ended
-};
-
-// One raw-inflate pass over the source until the final deflate block ends. `room(produced)`
-// gives where the next output goes (empty: no more room, the pass stops there). Nothing past
-// the final block is asked for beyond the chunk that holds its end.
+// Inflates into `room(produced)` (where the next output goes; empty: no more room, the pass
+// stops there) until the final deflate block ends; whether it ended, and the bytes it made.
 template <class Room>
-Output InflatePass(Source& source, Room&& room) {
-    z_stream z{};
-    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) Fail("zlib cannot start an inflater");
-    struct End {
-        z_stream* z;
-        ~End() { inflateEnd(z); }
-    } end{&z};
-    Output out;
+std::pair<bool, std::size_t> InflatePass(const Source& source, std::size_t limit, Room&& room) {
+    Inflater inflater(source(), limit, Inflater::Framing::RawDeflate);
     for (;;) {
-        if (z.avail_in == 0) {
-            auto [data, size] = source.read();
-            if (size == 0) Fail("the deflate data ends before its final block");
-            z.next_in = const_cast<Bytef*>(data);
-            z.avail_in = static_cast<uInt>(size);
+        const std::span<std::uint8_t> space = room(inflater.produced());
+        if (space.empty()) return {false, inflater.produced()};
+        const auto n = inflater.Read(space.data(), space.size());
+        if (n == 0) return {true, inflater.produced()};
+        if (n) continue;
+        switch (inflater.fault()) {
+            case Inflater::Fault::PastLimit: FailPastLimit(limit);
+            case Inflater::Fault::Truncated: Fail("the deflate data ends before its final block");
+            case Inflater::Fault::CannotStart: Fail("zlib cannot start an inflater");
+            default: Fail(inflater.zlibMessage().empty() ? inflater.error() : inflater.zlibMessage());
         }
-        const std::span<std::uint8_t> space = room(out.produced);
-        if (space.empty()) return out;
-        const std::size_t n = std::min<std::size_t>(space.size(), UINT_MAX);
-        z.next_out = space.data();
-        z.avail_out = static_cast<uInt>(n);
-        const int rc = inflate(&z, Z_NO_FLUSH);
-        out.produced += n - z.avail_out;
-        if (rc == Z_STREAM_END) {
-            out.ended = true;
-            return out;
-        }
-        if (rc == Z_OK || rc == Z_BUF_ERROR) continue;  // more input or more room needed
-        Fail(z.msg ? z.msg : "zlib error " + std::to_string(rc));
     }
 }
 
-std::vector<std::uint8_t> InflateRaw(Source& source, std::size_t sizeHint, std::size_t limit) {
-    // Room for at most limit + 1 bytes: reaching the extra byte is how passing the limit shows.
+std::vector<std::uint8_t> InflateRaw(const Source& source, std::size_t sizeHint, std::size_t limit) {
+    // Each pass refuses output past the limit itself; a first pass that stops for want of room
+    // has therefore met the one-pass size, below the limit.
     const std::size_t room = limit == SIZE_MAX ? limit : limit + 1;
     const std::size_t onePass = std::min(room, OnePassBytes);
     std::vector<std::uint8_t> out(std::min(onePass, std::max<std::size_t>(ChunkSize, sizeHint * 2)));
-    Output got = InflatePass(source, [&](std::size_t produced) -> std::span<std::uint8_t> {
-        if (produced == out.size()) {
+    auto [ended, produced] = InflatePass(source, limit, [&](std::size_t done) -> std::span<std::uint8_t> {
+        if (done == out.size()) {
             if (out.size() >= onePass) return {};
             out.resize(std::min(onePass, out.size() * 2));
         }
-        return {out.data() + produced, out.size() - produced};
+        return {out.data() + done, out.size() - done};
     });
-    if (got.ended && got.produced <= limit) {
-        out.resize(got.produced);
+    if (ended) {
+        out.resize(produced);
         out.shrink_to_fit();
         return out;
     }
-    if (onePass == room) FailPastLimit(limit);
 
     // A large movie: learn its size without keeping the bytes, then inflate it again into a
     // buffer of that size (and one byte more, to see that the second pass ends where the
     // first did).
     out = {};
     std::vector<std::uint8_t> scratch(ChunkSize);
-    source.restart();
-    got = InflatePass(source, [&](std::size_t produced) -> std::span<std::uint8_t> {
-        if (produced > limit) return {};
-        return scratch;
-    });
-    if (!got.ended || got.produced > limit) FailPastLimit(limit);
+    const std::size_t size =
+        InflatePass(source, limit, [&](std::size_t) { return std::span<std::uint8_t>(scratch); }).second;
     scratch = {};
-    const std::size_t size = got.produced;
     out.resize(size + 1);
-    source.restart();
-    got = InflatePass(source, [&](std::size_t produced) -> std::span<std::uint8_t> {
-        return {out.data() + produced, out.size() - produced};
+    std::tie(ended, produced) = InflatePass(source, limit, [&](std::size_t done) -> std::span<std::uint8_t> {
+        return {out.data() + done, out.size() - done};
     });
-    if (!got.ended || got.produced != size) Fail("the movie changed while it was read");
+    if (!ended || produced != size) Fail("the movie changed while it was read");
     out.resize(size);
     return out;
 }
@@ -168,33 +137,24 @@ std::vector<std::uint8_t> InflateMovie(std::span<const std::uint8_t> file, std::
     // clang-format on
     // The two header bytes are skipped whatever they hold; a shorter file has no deflate data.
     const std::span<const std::uint8_t> deflate = file.size() > 2 ? file.subspan(2) : std::span<const std::uint8_t>();
-    std::span<const std::uint8_t> rest = deflate;
-    Source source{[&rest]() {
-                      // zlib counts input in 32-bit amounts: hand the data over in amounts that fit.
-                      const std::size_t n = std::min<std::size_t>(rest.size(), UINT_MAX);
-                      Chunk chunk{rest.data(), n};
-                      rest = rest.subspan(n);
-                      return chunk;
-                  },
-                  [&rest, deflate]() { rest = deflate; }};
-    return InflateRaw(source, deflate.size(), limit);
+    return InflateRaw(
+        [deflate]() -> Inflater::Source { return [rest = deflate]() mutable { return std::exchange(rest, {}); }; },
+        deflate.size(), limit);
 }
 
 std::vector<std::uint8_t> InflateMovie(std::istream& file, std::size_t limit) {
-    auto start = [&file]() {
+    std::vector<std::uint8_t> buffer(ChunkSize);
+    auto start = [&]() -> Inflater::Source {
         file.clear();
         if (!file.seekg(2, std::ios::beg)) Fail("the movie stream cannot be positioned at byte 2");
+        return [&]() {
+            if (!file.good()) return QX::BytesView();
+            file.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
+            if (file.bad()) Fail("the movie stream cannot be read");
+            return QX::BytesView(buffer.data(), static_cast<std::size_t>(file.gcount()));
+        };
     };
-    start();
-    std::vector<std::uint8_t> buffer(ChunkSize);
-    Source source{[&]() {
-                      if (!file.good()) return Chunk{buffer.data(), 0};
-                      file.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
-                      if (file.bad()) Fail("the movie stream cannot be read");
-                      return Chunk{buffer.data(), static_cast<std::size_t>(file.gcount())};
-                  },
-                  start};
-    return InflateRaw(source, 0, limit);
+    return InflateRaw(start, 0, limit);
 }
 
 MovieEntity ParseMovie(std::span<const std::uint8_t> inflated, std::size_t recordLimit) {

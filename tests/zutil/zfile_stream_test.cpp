@@ -1,9 +1,12 @@
-// The streaming file digest and the file copy.
+// The streaming file digest, whole-file reads and the file copy.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "TestSupport.h"
 #include "zutil/ZEncrypt.h"
 #include "zutil/ZFile.h"
+#include "zutil/detail/Replacement.h"
 
 namespace fs = std::filesystem;
 using QX::ZEncrypt;
@@ -45,6 +49,37 @@ TEST(ZEncryptFileTest, SameTextAsTheDigestOfTheBytes) {
     }
     EXPECT_EQ(ZEncrypt::MD5File(dir / "missing"), std::nullopt);
     EXPECT_EQ(ZEncrypt::MD5File(dir.str()), std::nullopt) << "a folder";
+}
+
+// The digest of an open file, for callers that open it themselves: from where the descriptor
+// stands to the end of the file.
+TEST(ZEncryptFileTest, DigestOfAnOpenFileCoversItsBytesFromTheOffsetOn) {
+    TestSupport::TempDir dir;
+    const std::string bytes = Pattern(3 * 256 * 1024 + 17);
+    TestSupport::WriteFile(dir / "f", bytes);
+    for (size_t offset : {size_t{0}, size_t{5}, bytes.size()}) {
+        const int fd = ::open((dir / "f").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::lseek(fd, static_cast<off_t>(offset), SEEK_SET), static_cast<off_t>(offset));
+        EXPECT_EQ(ZEncrypt::MD5Of(fd), ZEncrypt::MD5(bytes.substr(offset))) << offset;
+        ::close(fd);
+    }
+    errno = 0;
+    EXPECT_EQ(ZEncrypt::MD5Of(-1), std::nullopt);
+    EXPECT_EQ(errno, EBADF) << "errno says why";
+}
+
+// A named pipe without a writer would hold a blocking open for ever, and a device such as
+// /dev/zero has no end: the whole-file reads give nothing for what is no regular file.
+TEST(ZFileReadTest, WhatIsNoRegularFileGivesNothingWithoutBlocking) {
+    TestSupport::TempDir dir;
+    const std::string pipe = dir / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {pipe, std::string("/dev/zero"), dir.str()}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(ZEncrypt::MD5File(path), std::nullopt);
+        EXPECT_EQ(ZFile::GetFileBytes(path), std::nullopt);
+    }
 }
 
 // Whole files of sizes around the buffer that large reads go through (a mebibyte and its
@@ -94,4 +129,42 @@ TEST(ZFileCopyTest, FailuresThrowAndLeaveTheTargetAlone) {
     EXPECT_THROW(ZFile::CopyFile(dir / "src", dir / "adir"), QX::IOError) << "a folder stands at the target";
     EXPECT_EQ(TestSupport::ReadFile(dir / "dst"), "old");
     EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"adir", "blocker", "dst", "src"}));
+}
+
+// The shared replacement says which step failed and why, and leaves no temporary file behind.
+TEST(ReplacementTest, AFailedStepSaysWhichAndWhyAndLeavesNoTemporaryFile) {
+    using QX::detail::Replacement;
+    TestSupport::TempDir dir;
+    fs::create_directories(dir / "taken/inside");  // a folder that is not empty is not replaced
+    const std::string bytes = "new";
+    struct Case {
+        const char* name;
+        std::string target;
+        bool done;
+        Replacement::Step step;
+        int error;
+    };
+    const Case cases[] = {
+        {"a new file", dir / "new.txt", true, {}, 0},
+        {"a missing folder", dir / "missing/f.txt", false, Replacement::Step::Create, ENOENT},
+        {"a folder in the way", dir / "taken", false, Replacement::Step::Replace, EISDIR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            Replacement file;
+            const bool done = file.Create(c.target) &&
+                              file.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()) &&
+                              file.Commit();
+            EXPECT_EQ(done, c.done);
+            if (!done) {
+                EXPECT_EQ(file.step(), c.step);
+                EXPECT_EQ(file.error(), c.error);
+            }
+        }
+        if (c.done) {
+            EXPECT_EQ(TestSupport::ReadFile(c.target), bytes);
+        }
+    }
+    EXPECT_EQ(Entries(dir.str()), (std::vector<std::string>{"new.txt", "taken", "taken/inside"}));
 }

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -195,4 +197,119 @@ TEST(ZlibCompressTest, InflaterHandsOutTheStreamInChunksItsCallerGivesRoomFor) {
         EXPECT_THAT(inflater.error(), testing::HasSubstr(c.reason)) << c.name;
         EXPECT_FALSE(inflater.Read(chunk.data(), chunk.size())) << c.name << ": a failed inflater stays failed";
     }
+}
+
+namespace {
+
+// Everything an inflater hands out, read in chunks of `room`; nothing when a read fails.
+std::optional<Bytes> ReadAll(ZlibCompress::Inflater& inflater, size_t room = 4096) {
+    Bytes out, chunk(room);
+    for (;;) {
+        auto n = inflater.Read(chunk.data(), chunk.size());
+        if (!n) return std::nullopt;
+        if (*n == 0) return out;
+        out.insert(out.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(*n));
+    }
+}
+
+// A source that hands out `bytes` in slices of `slice`, counting what it was asked for.
+struct SlicedSource {
+    const Bytes& bytes;
+    size_t slice;
+    size_t handed = 0;
+    ZlibCompress::Inflater::Source Get() {
+        return [this]() {
+            const size_t n = std::min(slice, bytes.size() - handed);
+            QX::BytesView view(bytes.data() + handed, n);
+            handed += n;
+            return view;
+        };
+    }
+};
+
+}  // namespace
+
+TEST(ZlibCompressTest, InflaterReadsRawDeflateUpToItsFinalBlockAndLeavesTheRestUnread) {
+    using Framing = ZlibCompress::Inflater::Framing;
+    using Fault = ZlibCompress::Inflater::Fault;
+    const Bytes data = TextBytes(200000);
+    const Bytes raw = Deflate(data, -15);
+    Bytes followed = raw;
+    for (char c : std::string("anything at all")) followed.push_back(static_cast<std::uint8_t>(c));
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        size_t limit;
+        Fault fault;
+    };
+    const Case cases[] = {
+        {"raw deflate", raw, data.size(), Fault::None},
+        {"followed by other bytes", followed, data.size(), Fault::None},
+        {"empty", {}, data.size(), Fault::Truncated},
+        {"cut short", Bytes(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(raw.size() / 2)), data.size(),
+         Fault::Truncated},
+        {"past the limit", raw, data.size() - 1, Fault::PastLimit},
+        {"not deflate data", Of("\xff\xff\xff\xff"), data.size(), Fault::Zlib},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZlibCompress::Inflater inflater(c.bytes, c.limit, Framing::RawDeflate);
+        const auto out = ReadAll(inflater, 7000);
+        EXPECT_EQ(inflater.fault(), c.fault) << inflater.error();
+        EXPECT_EQ(out.has_value(), c.fault == Fault::None);
+        if (out) {
+            EXPECT_EQ(*out, data);
+        }
+        EXPECT_EQ(inflater.zlibMessage(), c.fault == Fault::Zlib ? "invalid block type" : "");
+    }
+    // The zlib framing still takes nothing after its stream, and refuses raw data.
+    ZlibCompress::Inflater zlibOfRaw(raw, data.size());
+    EXPECT_FALSE(ReadAll(zlibOfRaw));
+    EXPECT_EQ(zlibOfRaw.fault(), Fault::Zlib);
+}
+
+TEST(ZlibCompressTest, InflaterPullsItsInputFromASourceNoFurtherThanTheStreamGoes) {
+    using Framing = ZlibCompress::Inflater::Framing;
+    using Fault = ZlibCompress::Inflater::Fault;
+    const Bytes data = TextBytes(300000);
+    const Bytes packed = ZlibCompress::CompressBytes(data);
+    Bytes raw = Deflate(data, -15);
+    const size_t rawSize = raw.size();
+    raw.resize(rawSize + 100000, 0xab);  // what follows the raw data is never asked for
+    Bytes trailing = packed;
+    trailing.push_back(0);
+    struct Case {
+        const char* name;
+        const Bytes& bytes;
+        Framing framing;
+        size_t slice;
+        Fault fault;
+    };
+    const Case cases[] = {
+        {"zlib, one byte at a time", packed, Framing::Zlib, 1, Fault::None},
+        {"zlib, in large slices", packed, Framing::Zlib, 65536, Fault::None},
+        {"zlib, followed by a byte", trailing, Framing::Zlib, 4096, Fault::BytesFollow},
+        {"raw, in slices", raw, Framing::RawDeflate, 4096, Fault::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SlicedSource source{c.bytes, c.slice};
+        ZlibCompress::Inflater inflater(source.Get(), data.size(), c.framing);
+        const auto out = ReadAll(inflater, 5000);
+        EXPECT_EQ(inflater.fault(), c.fault) << inflater.error();
+        if (c.fault == Fault::None) {
+            ASSERT_TRUE(out);
+            EXPECT_EQ(*out, data);
+        }
+        if (c.framing == Framing::RawDeflate) {
+            EXPECT_LE(source.handed, rawSize + c.slice);
+        }
+    }
+    // A source that ends early: the stream is truncated.
+    const Bytes half(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(packed.size() / 2));
+    SlicedSource source{half, 1000};
+    ZlibCompress::Inflater inflater(source.Get(), data.size());
+    EXPECT_FALSE(ReadAll(inflater));
+    EXPECT_EQ(inflater.fault(), Fault::Truncated);
+    EXPECT_THAT(inflater.error(), testing::HasSubstr("truncated"));
 }

@@ -34,6 +34,7 @@
 #include "engine/ui/UIShaders.h"
 #include "svga/MovieReader.h"
 #include "svga/SvgaPlayer.h"
+#include "zutil/detail/RegularFile.h"
 
 namespace Tarvex::Tool {
 
@@ -44,11 +45,10 @@ namespace {
 }
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& command, const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) Fail(command, "cannot open " + path);
-    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) Fail(command, "cannot read " + path);
-    return bytes;
+    QX::detail::RegularFile failure;
+    auto bytes = QX::detail::ReadRegularFile(path, &failure);
+    if (!bytes) Fail(command, (failure.opened ? "cannot read " : "cannot open ") + path);
+    return std::move(*bytes);
 }
 
 struct Options {

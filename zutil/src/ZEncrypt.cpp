@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "ReadBuffer.h"
+#include "zutil/detail/RegularFile.h"
 
 namespace QX {
 namespace {
@@ -69,10 +70,14 @@ std::string ZEncrypt::MD5(std::string_view text) {
 }
 
 std::optional<std::string> ZEncrypt::MD5File(const std::string& path) {
-    Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    struct stat st {};
-    if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    ::posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    const detail::RegularFile file = detail::OpenRegularFile(path.c_str());
+    if (file.fd < 0) return std::nullopt;
+    const Fd closing{file.fd};
+    return MD5Of(file.fd);
+}
+
+std::optional<std::string> ZEncrypt::MD5Of(int fd) {
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     // Chunks large enough that the system calls cost little next to the hashing, small enough
     // to be still in the cache when hashed; read into the thread's aligned buffer.
     constexpr size_t ChunkSize = 256 * 1024;
@@ -80,7 +85,7 @@ std::optional<std::string> ZEncrypt::MD5File(const std::string& path) {
     std::uint8_t* const chunk = detail::ReadBuffer();
     EVP_MD_CTX* context = ThreadContext();
     for (;;) {
-        ssize_t n = ::read(file.fd, chunk, ChunkSize);
+        ssize_t n = ::read(fd, chunk, ChunkSize);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -13,6 +12,8 @@
 
 #include "ReadBuffer.h"
 #include "zutil/ZDirectory.h"
+#include "zutil/detail/RegularFile.h"
+#include "zutil/detail/Replacement.h"
 
 namespace fs = std::filesystem;
 
@@ -31,8 +32,8 @@ struct Fd {
     }
 };
 
-// The one way this library writes a file: a new temporary file beside the target, renamed over
-// it once closed (see ZFile.h). Creates the target's missing parent folder. When the scope ends
+// The one way this library writes a file: the shared replacement (see ZFile.h), with this
+// library's errors, creating the target's missing parent folder first. When the scope ends
 // before Commit, the temporary file is removed.
 class Replacement {
 public:
@@ -42,65 +43,54 @@ public:
         } catch (const IOError& e) {
             throw IOError("cannot write '" + target + "': " + e.what());
         }
-        static std::atomic<unsigned> counter{0};
-        const fs::path path(target);
-        const std::string stem = "." + path.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-";
-        for (int attempt = 0;; ++attempt) {
-            _tmpPath = (path.parent_path() / (stem + std::to_string(counter++))).string();
-            _fd = ::open(_tmpPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (_fd >= 0) return;
-            const int error = errno;
-            _tmpPath.clear();  // not ours to remove
-            if (error != EEXIST || attempt == 100) Fail("cannot create a temporary file for", target, error);
-        }
+        Check(_file.Create(target));
     }
-    ~Replacement() { Discard(); }
-    Replacement(const Replacement&) = delete;
-    Replacement& operator=(const Replacement&) = delete;
 
-    int fd() const { return _fd; }
+    int fd() const { return _file.fd(); }
 
     // Writes all of the bytes; throws IOError (about the target) on failure.
-    void Write(const std::uint8_t* data, size_t size) {
-        for (size_t done = 0; done < size;) {
-            ssize_t n = ::write(_fd, data + done, size - done);
-            if (n < 0 && errno != EINTR) Fail("cannot write", _target, errno);
-            if (n > 0) done += static_cast<size_t>(n);
-        }
-    }
+    void Write(const std::uint8_t* data, size_t size) { Check(_file.Write(data, size)); }
 
     // Closes the file and renames it over the target; throws IOError on failure.
-    void Commit() {
-        if (::close(std::exchange(_fd, -1)) != 0) Fail("cannot write", _target, errno);
-        if (::rename(_tmpPath.c_str(), _target.c_str()) != 0) Fail("cannot replace", _target, errno);
-        _tmpPath.clear();
-    }
+    void Commit() { Check(_file.Commit()); }
 
     // Removes the temporary file, then throws IOError.
     [[noreturn]] void Fail(const std::string& what, const std::string& path, int error) {
-        Discard();
+        _file.Discard();
         QX::Fail(what, path, error);
     }
 
 private:
-    void Discard() {
-        if (_fd >= 0) ::close(std::exchange(_fd, -1));
-        if (!_tmpPath.empty()) ::unlink(std::exchange(_tmpPath, std::string()).c_str());
+    void Check(bool done) {
+        using Step = detail::Replacement::Step;
+        if (done) return;
+        const Step step = _file.step();
+        Fail(step == Step::Create  ? "cannot create a temporary file for"
+             : step == Step::Write ? "cannot write"
+                                   : "cannot replace",
+             _target, _file.error());
     }
 
-    std::string _target, _tmpPath;
-    int _fd = -1;
+    std::string _target;
+    detail::Replacement _file;
 };
 
 }  // namespace
 
-std::optional<Bytes> ZFile::GetFileBytes(const std::string& path) {
-    Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    struct stat st {};
-    if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    const auto size = static_cast<size_t>(st.st_size);
+std::optional<Bytes> detail::ReadRegularFile(const std::string& path, RegularFile* failure) {
+    const RegularFile regular = OpenRegularFile(path.c_str());
+    if (regular.fd < 0) {
+        if (failure) *failure = regular;
+        return std::nullopt;
+    }
+    auto failed = [&](int error) -> std::optional<Bytes> {
+        if (failure) *failure = RegularFile{-1, true, error, regular.status};
+        return std::nullopt;
+    };
+    const Fd file{regular.fd};
+    const auto size = static_cast<size_t>(regular.status.st_size);
     Bytes bytes;
-    if (size < detail::kReadBufferSize) {
+    if (size < kReadBufferSize) {
         // Straight into the bytes: at this size the copy's alignment and the zero fill cost
         // little next to the system calls. The size fstat gave, then on to the end in case the
         // file grew meanwhile.
@@ -114,7 +104,7 @@ std::optional<Bytes> ZFile::GetFileBytes(const std::string& path) {
             }
             if (n < 0) {
                 if (errno == EINTR) continue;
-                return std::nullopt;
+                return failed(errno);
             }
             got += static_cast<size_t>(n);
         }
@@ -122,18 +112,20 @@ std::optional<Bytes> ZFile::GetFileBytes(const std::string& path) {
         bytes.reserve(size + 1);
     }
     // Through the thread's aligned buffer, appended without a zero fill first, to the end.
-    std::uint8_t* const buffer = detail::ReadBuffer();
+    std::uint8_t* const buffer = ReadBuffer();
     for (;;) {
-        ssize_t n = ::read(file.fd, buffer, detail::kReadBufferSize);
+        ssize_t n = ::read(file.fd, buffer, kReadBufferSize);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
-            return std::nullopt;
+            return failed(errno);
         }
         bytes.insert(bytes.end(), buffer, buffer + n);
     }
     return bytes;
 }
+
+std::optional<Bytes> ZFile::GetFileBytes(const std::string& path) { return detail::ReadRegularFile(path); }
 
 void ZFile::CreateFile(BytesView bs, const std::string& fullPath) {
     Replacement file(fullPath);
@@ -142,11 +134,11 @@ void ZFile::CreateFile(BytesView bs, const std::string& fullPath) {
 }
 
 void ZFile::CopyFile(const std::string& src, const std::string& dst) {
-    Fd in{::open(src.c_str(), O_RDONLY | O_CLOEXEC)};
-    struct stat st {};
-    if (in.fd < 0) Fail("cannot open", src, errno);
-    if (::fstat(in.fd, &st) != 0) Fail("cannot read", src, errno);
-    if (!S_ISREG(st.st_mode)) Fail("cannot copy", src, EINVAL);
+    const detail::RegularFile regular = detail::OpenRegularFile(src.c_str());
+    if (!regular.opened) Fail("cannot open", src, regular.error);
+    if (regular.fd < 0 && regular.error != 0 && regular.error != EISDIR) Fail("cannot read", src, regular.error);
+    if (regular.fd < 0) Fail("cannot copy", src, EINVAL);
+    const Fd in{regular.fd};
     Replacement out(dst);
     // In the kernel first; a file system that cannot (or a kernel without the call) gets the
     // plain loop, from wherever the kernel copy stopped.

@@ -49,32 +49,65 @@ Bytes ZlibCompress::CompressBytes(BytesView b) {
 struct ZlibCompress::Inflater::State {
     z_stream stream{};
     bool started = false;
-    bool ended = false;  // the stream's end was met and checked
-    size_t inLeft = 0;   // input not yet announced to zlib
+    bool ended = false;      // the stream's end was met (and, for the zlib framing, checked)
+    bool inputDone = false;  // no input is left to give zlib
+    Framing framing = Framing::Zlib;
+    BytesView rest;  // input not yet given to zlib (zlib takes it in parts that fit its counts)
+    Source source;   // where more comes from, when not all of it is in `rest`
     size_t maxBytes = 0;
     size_t produced = 0;
-    std::string error;
+    Fault fault = Fault::None;
+    std::string error, zlibMessage;
 
     ~State() {
         if (started) inflateEnd(&stream);
     }
-    std::optional<size_t> Fail(std::string why) {
-        error = std::move(why);
+    std::optional<size_t> Fail(Fault why, std::string text) {
+        fault = why;
+        error = std::move(text);
         return std::nullopt;
+    }
+    std::optional<size_t> FailZlib(int rc, std::string text) {
+        zlibMessage = stream.msg ? std::string(stream.msg) : "zlib error " + std::to_string(rc);
+        return Fail(Fault::Zlib, std::move(text));
+    }
+    // The next input for zlib, once what it had is used up; false when there is none left.
+    bool Pull() {
+        if (inputDone) return false;
+        if (rest.empty() && source) rest = source();
+        const BytesView next = rest.first(Part(rest.size()));
+        rest = rest.subspan(next.size());
+        if (next.empty()) {
+            inputDone = true;
+            return false;
+        }
+        stream.next_in = const_cast<Bytef*>(next.data());
+        stream.avail_in = Part(next.size());
+        return true;
+    }
+    void Start(size_t limit, Framing form) {
+        maxBytes = limit;
+        framing = form;
+        const int rc = form == Framing::RawDeflate ? inflateInit2(&stream, -MAX_WBITS) : inflateInit(&stream);
+        if (rc != Z_OK)
+            Fail(Fault::CannotStart, "cannot start inflating");
+        else
+            started = true;
     }
 };
 
-ZlibCompress::Inflater::Inflater(BytesView in, size_t maxBytes) : _state(std::make_unique<State>()) {
+ZlibCompress::Inflater::Inflater(BytesView in, size_t maxBytes, Framing framing) : _state(std::make_unique<State>()) {
     State& s = *_state;
-    s.maxBytes = maxBytes;
-    s.inLeft = in.size();
-    s.stream.next_in = const_cast<Bytef*>(in.data());
-    if (in.empty())
-        s.error = "no bytes: not a zlib stream";
-    else if (inflateInit(&s.stream) != Z_OK)
-        s.error = "cannot start inflating";
+    s.rest = in;
+    if (in.empty() && framing == Framing::Zlib)
+        s.Fail(Fault::Truncated, "no bytes: not a zlib stream");
     else
-        s.started = true;
+        s.Start(maxBytes, framing);
+}
+
+ZlibCompress::Inflater::Inflater(Source source, size_t maxBytes, Framing framing) : _state(std::make_unique<State>()) {
+    _state->source = std::move(source);
+    _state->Start(maxBytes, framing);
 }
 
 ZlibCompress::Inflater::~Inflater() = default;
@@ -83,9 +116,13 @@ size_t ZlibCompress::Inflater::produced() const { return _state->produced; }
 
 const std::string& ZlibCompress::Inflater::error() const { return _state->error; }
 
+ZlibCompress::Inflater::Fault ZlibCompress::Inflater::fault() const { return _state->fault; }
+
+const std::string& ZlibCompress::Inflater::zlibMessage() const { return _state->zlibMessage; }
+
 std::optional<size_t> ZlibCompress::Inflater::Read(std::uint8_t* out, size_t room) {
     State& s = *_state;
-    if (!s.error.empty()) return std::nullopt;
+    if (s.fault != Fault::None) return std::nullopt;
     if (s.ended) return 0;
     // One byte of room past the limit tells a stream that ends at the limit from one that goes on.
     const size_t left = s.maxBytes - s.produced;
@@ -93,29 +130,29 @@ std::optional<size_t> ZlibCompress::Inflater::Read(std::uint8_t* out, size_t roo
     z_stream& z = s.stream;
     size_t got = 0;
     while (got < room) {
-        if (z.avail_in == 0) {
-            z.avail_in = Part(s.inLeft);
-            s.inLeft -= z.avail_in;
-        }
+        if (z.avail_in == 0) s.Pull();
         z.next_out = out + got;
         const uInt offered = Part(room - got);
         z.avail_out = offered;
         const int rc = inflate(&z, Z_NO_FLUSH);
         got += offered - z.avail_out;
         if (s.produced + got > s.maxBytes)
-            return s.Fail("the stream inflates to more than the limit of " + std::to_string(s.maxBytes) + " bytes");
+            return s.Fail(Fault::PastLimit,
+                          "the stream inflates to more than the limit of " + std::to_string(s.maxBytes) + " bytes");
         if (rc == Z_STREAM_END) {
-            if (z.avail_in != 0 || s.inLeft != 0) return s.Fail("bytes follow the compressed data");
+            if (s.framing == Framing::Zlib && (z.avail_in != 0 || s.Pull()))
+                return s.Fail(Fault::BytesFollow, "bytes follow the compressed data");
             s.ended = true;
             break;
         }
-        if (rc == Z_NEED_DICT) return s.Fail("the stream needs a preset dictionary");
-        if (rc == Z_MEM_ERROR) return s.Fail("not enough memory to inflate");
+        if (rc == Z_NEED_DICT) return s.FailZlib(rc, "the stream needs a preset dictionary");
+        if (rc == Z_MEM_ERROR) return s.FailZlib(rc, "not enough memory to inflate");
         if (rc != Z_OK && rc != Z_BUF_ERROR)
-            return s.Fail(std::string("corrupt compressed data") + (z.msg ? std::string(": ") + z.msg : ""));
-        if (z.avail_in == 0 && s.inLeft == 0 && z.avail_out != 0) return s.Fail("the compressed data is truncated");
+            return s.FailZlib(rc, std::string("corrupt compressed data") + (z.msg ? std::string(": ") + z.msg : ""));
+        if (z.avail_in == 0 && s.inputDone && z.avail_out != 0)
+            return s.Fail(Fault::Truncated, "the compressed data is truncated");
         // Input and room both left, yet no progress: nothing more will come of this stream.
-        if (rc == Z_BUF_ERROR && z.avail_in != 0 && z.avail_out != 0) return s.Fail("corrupt compressed data");
+        if (rc == Z_BUF_ERROR && z.avail_in != 0 && z.avail_out != 0) return s.FailZlib(rc, "corrupt compressed data");
     }
     s.produced += got;
     return got;

@@ -3,12 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <system_error>
+
+#include "zutil/detail/RegularFile.h"
+#include "zutil/detail/Replacement.h"
 
 namespace Engine::detail {
 
@@ -20,32 +20,18 @@ namespace {
     throw std::system_error(error, std::system_category(), what);
 }
 
-// Creates the temporary file of a replacement beside the target, open for writing; its path goes
-// to `path`.
-int OpenReplacement(const fs::path& target, std::string& path) {
-    static std::atomic<unsigned> counter{0};
-    const std::string stem = "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-";
-    for (int attempt = 0;; ++attempt) {
-        path = (target.parent_path() / (stem + std::to_string(counter++))).string();
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) return fd;
-        const int error = errno;
-        if (error != EEXIST || attempt == 100) Throw(error, "cannot make a temporary file for " + target.string());
-    }
-}
-
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error) *error = "cannot open " + path + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        if (error) *error = "cannot read " + path;
-        return std::nullopt;
+    // clang-format on
+    QX::detail::RegularFile failure;
+    auto bytes = QX::detail::ReadRegularFile(path, &failure);
+    if (!bytes && error) {
+        if (!failure.opened)
+            *error = "cannot open " + path + ": " + std::strerror(failure.error);
+        else
+            *error =
+                "cannot read " + path + ": " + (failure.error ? std::strerror(failure.error) : "not a regular file");
     }
     return bytes;
 }
@@ -70,23 +56,15 @@ void MoveIntoPlace(const std::string& file, const fs::path& target) {
 }
 
 void ReplaceFile(const fs::path& target, std::span<const std::uint8_t> bytes) {
-    std::string temp;
-    const int fd = OpenReplacement(target, temp);
-    auto fail = [&](int error) {
-        RemoveQuietly(temp);
-        Throw(error, "cannot write " + target.string());
-    };
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno != EINTR) {
-            const int error = errno;
-            ::close(fd);
-            fail(error);
-        }
-        if (n > 0) done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) fail(errno);
-    MoveIntoPlace(temp, target);
+    QX::detail::Replacement file;
+    if (file.Create(target.string()) && file.Write(bytes.data(), bytes.size()) && file.Commit()) return;
+    using Step = QX::detail::Replacement::Step;
+    const int error = file.error();
+    file.Discard();
+    Throw(error, (file.step() == Step::Create  ? "cannot make a temporary file for "
+                  : file.step() == Step::Write ? "cannot write "
+                                               : "cannot replace ") +
+                     target.string());
 }
 
 void RemoveQuietly(const std::string& path) {

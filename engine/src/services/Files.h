@@ -3,8 +3,9 @@
 // download cache). Plain functions on paths, for any thread; of two writers that replace one
 // file at once, the one that renames last wins, and the file is whole either way.
 //
-// Replacing a file. The new bytes go to a fresh temporary file in the target's folder, which is
-// closed (a failed close is a failed write) and then renamed over the target. A process that
+// Replacing a file, through the utility library's replacement (zutil/detail/Replacement.h). The
+// new bytes go to a fresh temporary file in the target's folder, which is closed (a failed close
+// is a failed write) and then renamed over the target. A process that
 // dies at any point, killed or crashed, leaves the old file or the whole new one, never a torn
 // one; at worst an orphan temporary file (".<name>.tmp-<pid>-<n>") stays beside it.
 //
@@ -23,7 +24,8 @@
 
 namespace Engine::detail {
 
-// The whole file; none with the reason in *error.
+// The whole regular file, opened without waiting for a pipe's writer; none with the reason in
+// *error (also for a folder, a pipe or a device).
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path, std::string* error);
 
 // Writes `bytes` as the whole file `target`, creating or replacing it as said above (its folder

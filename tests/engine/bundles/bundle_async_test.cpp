@@ -1,6 +1,10 @@
 // Asynchronous work of the asset side on the thread pool: opening bundles, and web requests
 // of file URLs (the cached bundle download included). Web addresses are in web_request_test.cpp.
 
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include "AssetTest.h"
 #include "engine/net/Url.h"
 #include "engine/net/WebRequest.h"
@@ -164,6 +168,23 @@ TEST_F(AsyncAssetTest, FileUrlFailuresAreErrors) {
 
     EXPECT_THROW(WebRequest::Get("ftp://example/x"), std::invalid_argument);
     EXPECT_THROW(WebRequest::Get("file://elsewhere/x"), std::invalid_argument);
+}
+
+// A folder reads as no file, a named pipe without a writer would hold the read for ever and
+// /dev/zero never ends: a file URL of what is no regular file is an error.
+TEST_F(AsyncAssetTest, FileUrlOfWhatIsNoRegularFileIsAnError) {
+    const std::string pipe = dir / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string folder = dir / "folder";
+    std::filesystem::create_directories(folder);
+    for (const std::string& path : {folder, pipe, std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        auto request = WebRequest::Get(Engine::Url::PathToFileUrl(path));
+        RunUntilDone(request);
+        EXPECT_TRUE(request->isError());
+        EXPECT_THAT(request->error(), HasSubstr("cannot read " + path));
+        EXPECT_EQ(request->text(), "");
+    }
 }
 
 TEST_F(AsyncAssetTest, CachedBundleOfAFileUrlIsServedFromTheCacheUntilANewVersion) {

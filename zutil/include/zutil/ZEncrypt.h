@@ -21,8 +21,13 @@ public:
 
     // The MD5 digest of the file's bytes, the same text as MD5 of its whole content, read in
     // pieces so that a file of any size needs only a small buffer. Nothing when the file is
-    // missing, is not a regular file or cannot be read.
+    // missing, is not a regular file (opened without waiting
+    // for a pipe's writer) or cannot be read.
     static std::optional<std::string> MD5File(const std::string& path);
+    // The MD5 digest of what is left to read from an open descriptor (a regular file's bytes
+    // from its offset to its end), for callers that open the file their own way. Nothing when
+    // a read fails; errno then says why.
+    static std::optional<std::string> MD5Of(int fd);
 
     // The MD5 digest of bytes given chunk by chunk, in order: Text() is what MD5 of all the
     // chunks together gives. For bytes that are hashed as they pass by on their way elsewhere.

@@ -28,7 +28,8 @@ class ZFile final {
 public:
     ZFile() = delete;
 
-    // The whole file, or nothing when it is missing, not a regular file or cannot be read.
+    // The whole file, or nothing when it is missing, not a regular file (opened without waiting
+    // for a pipe's writer) or cannot be read.
     static std::optional<Bytes> GetFileBytes(const std::string& path);
 
     // Writes bs as the whole file, creating or replacing it as said above, and creates a missing

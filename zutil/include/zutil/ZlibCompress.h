@@ -4,6 +4,8 @@
 // thread at a time uses.
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,25 +34,50 @@ public:
     static std::optional<Bytes> DecompressBytes(BytesView b, std::string* error = nullptr,
                                                 std::size_t maxBytes = DefaultMaxInflatedBytes);
 
-    // One zlib stream inflated chunk by chunk into memory its caller gives, for readers that
-    // turn the bytes into something else as they come and so never hold them all at once.
-    // The input must outlive the inflater.
+    // One compressed stream inflated chunk by chunk into memory its caller gives, for readers
+    // that turn the bytes into something else as they come and so never hold them all at once.
     class Inflater final {
     public:
-        Inflater(BytesView in, std::size_t maxBytes);
+        // How the compressed bytes are framed.
+        enum class Framing {
+            Zlib,        // one zlib stream (header, deflate data, check value) and nothing after it
+            RawDeflate,  // bare deflate data up to the end of its final block; what follows is never read
+        };
+        // What went wrong, for callers that word it themselves.
+        enum class Fault {
+            None,
+            CannotStart,  // zlib could not make its inflater
+            Truncated,    // the input ends before the stream does (no input at all included)
+            PastLimit,    // the stream inflates to more than maxBytes
+            BytesFollow,  // bytes after the end of a zlib stream
+            Zlib,         // zlib refused the data: corrupt, a preset dictionary, or no memory
+        };
+        // Where input comes from when it is not all in memory: each call gives the next bytes,
+        // none once there are no more; they stay valid until the next call. An exception it
+        // throws passes through Read. Called no further than the stream goes (for the zlib
+        // framing, once more to see that nothing follows).
+        using Source = std::function<BytesView()>;
+
+        // The input (which must outlive the inflater) or its source; at most maxBytes inflated.
+        Inflater(BytesView in, std::size_t maxBytes, Framing framing = Framing::Zlib);
+        Inflater(Source source, std::size_t maxBytes, Framing framing = Framing::Zlib);
         ~Inflater();
         Inflater(const Inflater&) = delete;
         Inflater& operator=(const Inflater&) = delete;
 
         // Up to `room` (> 0) more inflated bytes into `out`: how many, 0 once the stream has
-        // ended whole (nothing follows it), none when it does not inflate (the same faults as
-        // DecompressBytes, or more than maxBytes in all); error() then says why, and every
-        // later read gives none too.
+        // ended whole, none when it does not inflate (the same faults as DecompressBytes, or
+        // more than maxBytes in all); fault() and error() then say why, and every later read
+        // gives none too.
         std::optional<std::size_t> Read(std::uint8_t* out, std::size_t room);
         // The inflated bytes handed out so far.
         std::size_t produced() const;
         // Why the stream did not inflate; "" while it does.
         const std::string& error() const;
+        Fault fault() const;
+        // zlib's own words for a Zlib fault ("invalid block type", or "zlib error N" where it
+        // has none); "" for any other.
+        const std::string& zlibMessage() const;
 
     private:
         struct State;

@@ -125,6 +125,7 @@ private:
     mutable StructureCached<int> _stencilDepth;
     // clang-format on
 };
+// clang-format on
 
 // Rebuilds every marked graphic now (what the UI-rebuild phase of a frame does).
 void RebuildMarkedGraphics();
