@@ -92,4 +92,23 @@ std::optional<std::string> ZEncrypt::MD5File(const std::string& path) {
     return Finish(context);
 }
 
+struct ZEncrypt::MD5Digest::Context {
+    Context() = default;
+    ::QX::Context context{EVP_MD_CTX_new(), EVP_MD_CTX_free};
+};
+
+ZEncrypt::MD5Digest::MD5Digest() : _context(std::make_unique<Context>()) {
+    if (!_context->context || EVP_DigestInit_ex2(_context->context.get(), Md5Algorithm(), nullptr) != 1)
+        throw std::runtime_error("MD5: digest failed");
+}
+
+ZEncrypt::MD5Digest::~MD5Digest() = default;
+
+void ZEncrypt::MD5Digest::Add(BytesView chunk) {
+    if (EVP_DigestUpdate(_context->context.get(), chunk.data(), chunk.size()) != 1)
+        throw std::runtime_error("MD5: digest failed");
+}
+
+std::string ZEncrypt::MD5Digest::Text() { return Finish(_context->context.get()); }
+
 }  // namespace QX
