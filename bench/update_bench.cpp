@@ -12,11 +12,11 @@
 //   (d) the peak resident memory of tarvex update against the length of its list: updates of
 //       10 000 and 100 000 small files, the growth per row (goal under 64 MiB at 100 000 rows).
 
+#include <curl/curl.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <curl/curl.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -148,8 +148,8 @@ void NormalUpdate(const fs::path& work, int files, size_t size) {
     std::vector<std::string> urls;
     for (int i = 0; i < files; ++i) {
         urls.push_back(nginx.Url("2.0.0/base/ab/f" + std::to_string(i) + ".ab"));
-        config += "url = \"" + urls.back() + "\"\noutput = \"" + (work / "curl" / ("f" + std::to_string(i) + ".ab")).string() +
-                  "\"\n";
+        config += "url = \"" + urls.back() + "\"\noutput = \"" +
+                  (work / "curl" / ("f" + std::to_string(i) + ".ab")).string() + "\"\n";
     }
     WriteFile(work / "curl.cfg", config);
 
@@ -174,12 +174,16 @@ void NormalUpdate(const fs::path& work, int files, size_t size) {
         curl = std::min(curl, Seconds(start));
 
         const double once = CurlLoop(urls, work / "loop");
-        if (once < 0) std::printf("libcurl loop failed\n");
-        else loop = std::min(loop, once);
+        if (once < 0)
+            std::printf("libcurl loop failed\n");
+        else
+            loop = std::min(loop, once);
     }
-    std::printf("normal update: %d files of %zu bytes, tarvex update %.0f ms (end step %.0f ms, %.2f of it), libcurl loop "
-                "%.0f ms, curl %.0f ms, ratio ours/loop time = %.2f (goal <= 1.1), ours/curl = %.2f (goal < 1; end step <= 0.10)\n",
-                files, size, ours * 1e3, endStep * 1e3, endStep / ours, loop * 1e3, curl * 1e3, ours / loop, ours / curl);
+    std::printf(
+        "normal update: %d files of %zu bytes, tarvex update %.0f ms (end step %.0f ms, %.2f of it), libcurl loop "
+        "%.0f ms, curl %.0f ms, ratio ours/loop time = %.2f (goal <= 1.1), ours/curl = %.2f (goal < 1; end step <= "
+        "0.10)\n",
+        files, size, ours * 1e3, endStep * 1e3, endStep / ours, loop * 1e3, curl * 1e3, ours / loop, ours / curl);
 }
 
 void CompareLists(const fs::path& work) {
@@ -266,18 +270,20 @@ void MemoryByRows(const fs::path& work) {
         const std::string client = (work / "rowsclient").string();
         fs::remove_all(client);
         fs::create_directories(client + "/StreamingAssets");
-        const int status = Run(std::string(TARVEX_TOOL) + " update --server " + nginx.Url() + " --version 2.0.0 --persistent " +
-                                   client + "/PersistentData --streaming " + client + "/StreamingAssets >/dev/null 2>&1",
-                               &peaks[i]);
+        const int status =
+            Run(std::string(TARVEX_TOOL) + " update --server " + nginx.Url() + " --version 2.0.0 --persistent " +
+                    client + "/PersistentData --streaming " + client + "/StreamingAssets >/dev/null 2>&1",
+                &peaks[i]);
         if (status != 0) std::printf("tarvex update of %d rows failed (%d)\n", rows[i], status);
         fs::remove_all(client);
     }
     fs::remove_all(work / "rows");
     const double perRow = static_cast<double>(peaks[1] - peaks[0]) * 1024.0 / (rows[1] - rows[0]);
-    std::printf("update by list length: peak resident %.1f MiB at %d rows, %.1f MiB at %d rows, %.0f bytes per row "
-                "(goal < 64 MiB at %d rows)\n",
-                static_cast<double>(peaks[0]) / 1024.0, rows[0], static_cast<double>(peaks[1]) / 1024.0, rows[1], perRow,
-                rows[1]);
+    std::printf(
+        "update by list length: peak resident %.1f MiB at %d rows, %.1f MiB at %d rows, %.0f bytes per row "
+        "(goal < 64 MiB at %d rows)\n",
+        static_cast<double>(peaks[0]) / 1024.0, rows[0], static_cast<double>(peaks[1]) / 1024.0, rows[1], perRow,
+        rows[1]);
 }
 
 }  // namespace

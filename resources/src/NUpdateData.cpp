@@ -286,14 +286,16 @@ Bytes NUpdateData::GetNewVerData() {
     }
     // The row of _data for a path: the last one of that path.
     auto newRow = [&](const std::string& path) -> const NUpdateDataItem* {
-        auto it = std::upper_bound(_data.begin(), _data.end(), path,
-                                   [](const std::string& p, const NUpdateDataItem& item) { return order.Less(p, item.Path); });
+        auto it = std::upper_bound(
+            _data.begin(), _data.end(), path,
+            [](const std::string& p, const NUpdateDataItem& item) { return order.Less(p, item.Path); });
         return it != _data.begin() && (it - 1)->Path == path ? &*(it - 1) : nullptr;
     };
     // The text is written straight from the two lists: the installed rows in their order, each
     // replaced by its new row, then the new paths in path order.
     size_t size = 0;
-    for (const auto& [path, item] : _dataLocalNew->_data) size += item.Part.size() + item.Path.size() + item.Key.size() + 16;
+    for (const auto& [path, item] : _dataLocalNew->_data)
+        size += item.Part.size() + item.Path.size() + item.Key.size() + 16;
     for (const auto& item : _data) size += item.Part.size() + item.Path.size() + item.Key.size() + 16;
     std::string text;
     text.reserve(size);

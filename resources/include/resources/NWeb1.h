@@ -116,7 +116,7 @@ private:
     void Retry(std::string error);
 
     std::shared_ptr<detail::CallGate> _gate;  // the handlers' way in; closed by Dispose
-    std::mutex _lock;                  // guards _web and _digest
+    std::mutex _lock;                         // guards _web and _digest
     // The digest of the current attempt's bytes, made as they are written (when _key is set).
     std::shared_ptr<ZEncrypt::MD5Digest> _digest;
     // The folders of the queue this item belongs to; none for an item on its own.
