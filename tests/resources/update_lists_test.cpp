@@ -371,8 +371,8 @@ TEST(NUpdateDataTest, GetNewVerDataTakesTheLastRowOfAPathGivenTwice) {
     lists._dataLocalNew.emplace();
     lists._dataLocalNew->Add("m/old", {"a", "m/old", "k0", 1, ""});
     lists._dataLocalNew->Add("keep", {"a", "keep", "k0", 2, ""});
-    lists._data = {{"a", "z", "k1", 3, "v"},     {"a", "m/old", "k1", 4, "v"}, {"a", "b", "k1", 5, "v"},
-                   {"a", "z", "k2", 6, "v"},     {"a", "m/old", "k2", 7, "v"}, {"a", "c/d", "k1", 8, "v"},
+    lists._data = {{"a", "z", "k1", 3, "v"}, {"a", "m/old", "k1", 4, "v"}, {"a", "b", "k1", 5, "v"},
+                   {"a", "z", "k2", 6, "v"}, {"a", "m/old", "k2", 7, "v"}, {"a", "c/d", "k1", 8, "v"},
                    {"a", "b", "k3", 9, "v"}};
     for (int round = 0; round < 2; ++round) {  // the same bytes when asked again
         auto text = ZlibCompress::DecompressBytes(lists.GetNewVerData());
