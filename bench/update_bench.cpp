@@ -1,13 +1,19 @@
 // The content update against the plainest tools that do the same job, in one run:
 //   (a) a normal update from nginx (tarvex update: list fetches, downloads, MD5 checks,
-//       install, end step) of 1 000 files of 16 KiB and of 20 000 files of 512 bytes, against
-//       one curl process fetching the same URLs one after another; time-to-done ratio
-//       ours/curl (goal 1.25 at most), and the share of the end step (from the first install
-//       message to the exit; goal a tenth of the whole at most);
+//       install, end step) of 1 000 files of 16 KiB and of 20 000 files of 256 bytes, against
+//       two references fetching the same URLs one after another: a libcurl loop in this
+//       process on one reused easy handle writing each file to disk (the sequential floor;
+//       goal ours/loop 1.1 at most) and one curl process (ours must stay ahead: below 1);
+//       and the share of the end step (from the first install message to the exit; goal a
+//       tenth of the whole at most);
 //   (b) GetUpdateDatas over remote and installed lists of 100 000 rows against splitting the
 //       same texts into an std::unordered_map; time ratio (goal within 2);
-//   (c) the peak resident memory of tarvex update of one 1 GiB file (goal under 64 MiB).
+//   (c) the peak resident memory of tarvex update of one 1 GiB file (goal under 64 MiB);
+//   (d) the peak resident memory of tarvex update against the length of its list: updates of
+//       10 000 and 100 000 small files, the growth per row (goal under 64 MiB at 100 000 rows).
 
+#include <curl/curl.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -98,6 +104,40 @@ int RunTimed(const std::string& command, const std::string& prefix, double& toPr
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The sequential floor: one easy handle, reused for every URL (so one connection), each body
+// written to its own file as it arrives, one file after another. Seconds, or -1 on a failure.
+size_t WriteToFd(char* data, size_t size, size_t count, void* user) {
+    const int fd = *static_cast<int*>(user);
+    const size_t n = size * count;
+    for (size_t done = 0; done < n;) {
+        const ssize_t written = ::write(fd, data + done, n - done);
+        if (written < 0) return CURL_WRITEFUNC_ERROR;
+        done += static_cast<size_t>(written);
+    }
+    return n;
+}
+
+double CurlLoop(const std::vector<std::string>& urls, const fs::path& folder) {
+    fs::remove_all(folder);
+    const auto start = Clock::now();
+    fs::create_directories(folder);
+    CURL* easy = curl_easy_init();
+    int fd = -1;
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WriteToFd);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &fd);
+    curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
+    bool ok = true;
+    for (size_t i = 0; i < urls.size() && ok; ++i) {
+        const std::string path = (folder / ("f" + std::to_string(i) + ".ab")).string();
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        curl_easy_setopt(easy, CURLOPT_URL, urls[i].c_str());
+        ok = fd >= 0 && curl_easy_perform(easy) == CURLE_OK;
+        if (fd >= 0) ::close(fd);
+    }
+    curl_easy_cleanup(easy);
+    return ok ? Seconds(start) : -1;
+}
+
 void NormalUpdate(const fs::path& work, int files, size_t size) {
     fs::remove_all(work / "server");
     auto set = MakeSet(work / "server", files, size);
@@ -105,12 +145,15 @@ void NormalUpdate(const fs::path& work, int files, size_t size) {
     const std::string client = (work / "client").string();
 
     std::string config;
-    for (int i = 0; i < files; ++i)
-        config += "url = \"" + nginx.Url("2.0.0/base/ab/f" + std::to_string(i) + ".ab") + "\"\noutput = \"" +
+    std::vector<std::string> urls;
+    for (int i = 0; i < files; ++i) {
+        urls.push_back(nginx.Url("2.0.0/base/ab/f" + std::to_string(i) + ".ab"));
+        config += "url = \"" + urls.back() + "\"\noutput = \"" +
                   (work / "curl" / ("f" + std::to_string(i) + ".ab")).string() + "\"\n";
+    }
     WriteFile(work / "curl.cfg", config);
 
-    double ours = 1e100, curl = 1e100, endStep = 0;
+    double ours = 1e100, curl = 1e100, loop = 1e100, endStep = 0;
     for (int round = 0; round < 5; ++round) {
         fs::remove_all(work / "client");
         fs::create_directories(work / "client/StreamingAssets");
@@ -129,12 +172,18 @@ void NormalUpdate(const fs::path& work, int files, size_t size) {
         const auto start = Clock::now();
         Run("curl -s --create-dirs -K " + (work / "curl.cfg").string());
         curl = std::min(curl, Seconds(start));
+
+        const double once = CurlLoop(urls, work / "loop");
+        if (once < 0)
+            std::printf("libcurl loop failed\n");
+        else
+            loop = std::min(loop, once);
     }
-    // clang-format off
-    std::printf("normal update: %d files of %zu bytes, tarvex update %.0f ms (end step %.0f ms, %.2f of it), curl %.0f ms, "
-                "ratio ours/curl time = %.2f (goal <= 1.25; end step <= 0.10)\n",
-                files, size, ours * 1e3, endStep * 1e3, endStep / ours, curl * 1e3, ours / curl);
-    // clang-format on
+    std::printf(
+        "normal update: %d files of %zu bytes, tarvex update %.0f ms (end step %.0f ms, %.2f of it), libcurl loop "
+        "%.0f ms, curl %.0f ms, ratio ours/loop time = %.2f (goal <= 1.1), ours/curl = %.2f (goal < 1; end step <= "
+        "0.10)\n",
+        files, size, ours * 1e3, endStep * 1e3, endStep / ours, loop * 1e3, curl * 1e3, ours / loop, ours / curl);
 }
 
 void CompareLists(const fs::path& work) {
@@ -216,15 +265,42 @@ void BigFile(const fs::path& work) {
                 static_cast<double>(peak) / 1024.0);
 }
 
+void MemoryByRows(const fs::path& work) {
+    long peaks[2] = {};
+    const int rows[2] = {10'000, 100'000};
+    for (int i = 0; i < 2; ++i) {
+        fs::remove_all(work / "rows");
+        TestSupport::NginxServer nginx(MakeSet(work / "rows", rows[i], 16).root);
+        const std::string client = (work / "rowsclient").string();
+        fs::remove_all(client);
+        fs::create_directories(client + "/StreamingAssets");
+        const int status =
+            Run(std::string(TARVEX_TOOL) + " update --server " + nginx.Url() + " --version 2.0.0 --persistent " +
+                    client + "/PersistentData --streaming " + client + "/StreamingAssets >/dev/null 2>&1",
+                &peaks[i]);
+        if (status != 0) std::printf("tarvex update of %d rows failed (%d)\n", rows[i], status);
+        fs::remove_all(client);
+    }
+    fs::remove_all(work / "rows");
+    const double perRow = static_cast<double>(peaks[1] - peaks[0]) * 1024.0 / (rows[1] - rows[0]);
+    std::printf(
+        "update by list length: peak resident %.1f MiB at %d rows, %.1f MiB at %d rows, %.0f bytes per row "
+        "(goal < 64 MiB at %d rows)\n",
+        static_cast<double>(peaks[0]) / 1024.0, rows[0], static_cast<double>(peaks[1]) / 1024.0, rows[1], perRow,
+        rows[1]);
+}
+
 }  // namespace
 
 int main() {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
     const fs::path work = fs::temp_directory_path() / ("tarvex-update-bench-" + std::to_string(getpid()));
     // First, while this process is still small: the kernel counts the memory of the process that
     // starts a program into that program's peak, so a big bench process would hide the figure.
     if (!getenv("TARVEX_BENCH_QUICK")) BigFile(work);
+    MemoryByRows(work);
     NormalUpdate(work, 1000, 16 * 1024);
-    NormalUpdate(work, 20000, 512);
+    NormalUpdate(work, 20000, 256);
     CompareLists(work);
     fs::remove_all(work);
 }

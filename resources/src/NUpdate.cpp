@@ -237,6 +237,8 @@ void NUpdateNormal::Start() {
     const std::string downloadDir = NUpdate::GetDownloadDir();
     const std::string& persistent = NDir::Sys_persistentDataPath;
     _inPlace.assign(_lists->_data.size(), false);
+    _toFetch.clear();
+    _sizeT = 0;
     // Without a download folder no earlier run left anything to find: no file is looked at.
     std::error_code ignored;
     const bool earlierRun = fs::is_directory(downloadDir, ignored);
@@ -252,12 +254,26 @@ void NUpdateNormal::Start() {
                 continue;
             }
         }
-        web->Add(_lists->_verUrl + item.EscapedURL(), temp, item.Size, item.Key);
+        _toFetch.push_back(static_cast<std::uint32_t>(i));
+        _sizeT = detail::Add32(_sizeT, item.Size);
     }
-    _sizeT = web->_sizeT;
-    _nT = web->_nT;
+    _nT = static_cast<std::int32_t>(_toFetch.size());
+    // The queue is kept a few files ahead of the download rather than holding every file's URL
+    // and path at once: a list of a hundred thousand rows would otherwise hold them all twice.
+    _fed = 0;
+    web->F_EndOne = [this](NWeb1* e) { Feed(*e, 1); };
+    Feed(*web, QueueAhead);
     _web = web;
     web->Start(true);
+}
+
+void NUpdateNormal::Feed(NWeb1& web, size_t count) {
+    // Called before Start, then from the queue's handler after each file: one at a time.
+    const std::string downloadDir = NUpdate::GetDownloadDir();
+    for (; count > 0 && _fed < _toFetch.size(); --count) {
+        const NUpdateDataItem& item = _lists->_data[_toFetch[_fed++]];
+        web.Add(_lists->_verUrl + item.EscapedURL(), downloadDir + item.Path, item.Size, item.Key);
+    }
 }
 
 detail::Progress NUpdateNormal::Progress() const {

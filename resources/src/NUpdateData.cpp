@@ -236,6 +236,10 @@ void NUpdateData::GetUpdateDatas(std::function<void()> endFn) {
         _dataDt.Clear();
         const auto& installed = _dataLocalNew->_data;
         const auto& shipped = _dataLocal->_data;
+        // Decided first and stored in one go, so that the two fetch lists take only the room
+        // of their rows (a list of a hundred thousand rows would leave a third of them spare).
+        std::vector<bool> fetches;
+        fetches.reserve(_dataUp._data.size());
         for (const auto& [path, up] : _dataUp._data) {
             bool fetch;
             if (!_unrecorded.empty() && _unrecorded.contains(path) && detail::PersistentCopyExists(path)) {
@@ -246,7 +250,14 @@ void NUpdateData::GetUpdateDatas(std::function<void()> endFn) {
                 auto at = shipped.find(path);
                 fetch = at == shipped.end() || at->second.Key != up.Key;
             }
-            if (!fetch) continue;
+            fetches.push_back(fetch);
+        }
+        const size_t count = static_cast<size_t>(std::count(fetches.begin(), fetches.end(), true));
+        _data.reserve(count);
+        _dataDt._data.reserve(count);
+        size_t row = 0;
+        for (const auto& [path, up] : _dataUp._data) {
+            if (!fetches[row++]) continue;
             _data.push_back(up);
             _dataDt.Add(path, up);
         }
@@ -257,17 +268,52 @@ void NUpdateData::GetUpdateDatas(std::function<void()> endFn) {
 Bytes NUpdateData::GetNewVerData() {
     if (!_dataLocalNew) throw std::logic_error("NUpdateData.GetNewVerData: the local lists have not been read");
     static const PathOrder order;
-    std::stable_sort(_data.begin(), _data.end(),
-                     [](const NUpdateDataItem& a, const NUpdateDataItem& b) { return order.Less(a.Path, b.Path); });
-    for (const auto& item : _data) _dataLocalNew->Add(item.Path, item);
+    // _data in path order (stable: of rows of one path the later stays later), sorted through
+    // their indices and then put in place, so that no second copy of the rows is made.
+    std::vector<std::uint32_t> sorted(_data.size());
+    for (size_t i = 0; i < sorted.size(); ++i) sorted[i] = static_cast<std::uint32_t>(i);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return order.Less(_data[a].Path, _data[b].Path); });
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        // The cycle through i: position j takes the row at sorted[j], until it comes back to i.
+        if (sorted[i] == i) continue;
+        NUpdateDataItem first = std::move(_data[i]);
+        size_t j = i;
+        while (sorted[j] != i) {
+            const size_t from = sorted[j];
+            _data[j] = std::move(_data[from]);
+            sorted[j] = static_cast<std::uint32_t>(j);
+            j = from;
+        }
+        _data[j] = std::move(first);
+        sorted[j] = static_cast<std::uint32_t>(j);
+    }
+    // The row of _data for a path: the last one of that path.
+    auto newRow = [&](const std::string& path) -> const NUpdateDataItem* {
+        auto it = std::upper_bound(
+            _data.begin(), _data.end(), path,
+            [](const std::string& p, const NUpdateDataItem& item) { return order.Less(p, item.Path); });
+        return it != _data.begin() && (it - 1)->Path == path ? &*(it - 1) : nullptr;
+    };
+    // The text is written straight from the two lists: the installed rows in their order, each
+    // replaced by its new row, then the new paths in path order.
     size_t size = 0;
     for (const auto& [path, item] : _dataLocalNew->_data)
         size += item.Part.size() + item.Path.size() + item.Key.size() + 16;
+    for (const auto& item : _data) size += item.Part.size() + item.Path.size() + item.Key.size() + 16;
     std::string text;
     text.reserve(size);
-    for (const auto& [path, item] : _dataLocalNew->_data) {
+    auto append = [&text](const NUpdateDataItem& item) {
         text.append(item.Part).append(1, '|').append(item.Path).append(1, '|').append(item.Key).append(1, '|');
         text.append(std::to_string(item.Size)).append("\r\n");
+    };
+    for (const auto& [path, item] : _dataLocalNew->_data) {
+        const NUpdateDataItem* replaced = newRow(path);
+        append(replaced ? *replaced : item);
+    }
+    for (size_t i = 0; i < _data.size(); ++i) {
+        if (i + 1 < _data.size() && _data[i + 1].Path == _data[i].Path) continue;  // the last of a path counts
+        if (!_dataLocalNew->ContainsKey(_data[i].Path)) append(_data[i]);
     }
     return EncodeList(text);
 }

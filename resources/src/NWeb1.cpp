@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "CallGate.h"
+#include "KnownFolders.h"
 #include "UpdateFiles.h"
 #include "engine/services/Log.h"
 #include "engine/services/ThreadPool.h"
@@ -54,7 +55,7 @@ NWebItem::~NWebItem() { Dispose(); }
 
 void NWebItem::Start(const std::string& url, const std::string& filePath) {
     std::string error;
-    if (TryStart(url, filePath, error)) return;
+    if (TryStart(url, filePath, false, error)) return;
     // A download that could not even start is a failed attempt like any other; its retry wait
     // runs on a thread of the pool, never on the caller's.
     std::weak_ptr<NWebItem> weak = weak_from_this();
@@ -65,7 +66,7 @@ void NWebItem::Start(const std::string& url, const std::string& filePath) {
     });
 }
 
-bool NWebItem::TryStart(const std::string& url, const std::string& filePath, std::string& error) {
+bool NWebItem::TryStart(const std::string& url, const std::string& filePath, bool retry, std::string& error) {
     std::unique_ptr<NWebClient> previous;
     std::lock_guard lock(_lock);
     if (_gate->IsClosed()) return true;
@@ -73,17 +74,35 @@ bool NWebItem::TryStart(const std::string& url, const std::string& filePath, std
     _filePath = filePath;
     auto web = std::make_unique<NWebClient>();
     if (!_key.empty()) web->SetMaxBytes(_keySize);  // a body beyond the row's size is cut at once
-    // The old file goes and the folder is made here. When the file system refuses (a file in
-    // the way, a folder that may not be written), the attempt fails with what failed and why,
-    // and is logged and retried like any other: the queue never stops on it, and goes on once
-    // the obstacle is gone. (A file that cannot go fails the client's opening of it.)
-    std::error_code ignored;
-    std::filesystem::remove(filePath, ignored);
-    try {
-        ZDirectory::CreateDir(filePath, true);
-    } catch (const IOError& e) {
-        error = e.what();
-        return false;
+    // The client's opening truncates a file at the path, so a first attempt only makes the
+    // folder, and only one its queue has not made or found yet. When the file system refuses
+    // (a file in the way of the folder, a folder where the file goes, a folder that may not be
+    // written), the attempt fails with what failed and why, and is logged and retried like any
+    // other: the retry deletes what lies at the path and makes the folder again, so the queue
+    // never stops on it and goes on once the obstacle is gone.
+    const std::string_view folder = detail::FolderOf(filePath);
+    if (retry) {
+        std::error_code ignored;
+        std::filesystem::remove(filePath, ignored);
+        if (_folders) _folders->Forget(folder);
+    }
+    if (!_folders || !_folders->Has(folder)) {
+        try {
+            ZDirectory::CreateDir(filePath, true);
+        } catch (const IOError& e) {
+            error = e.what();
+            return false;
+        }
+        if (_folders) _folders->Add(folder);
+    }
+    // The bytes are hashed as the client writes them: the check at the end is of the bytes in
+    // the file without reading it again.
+    std::shared_ptr<ZEncrypt::MD5Digest> digest;
+    if (!_key.empty()) {
+        digest = std::make_shared<ZEncrypt::MD5Digest>();
+        web->OnBody = [digest](const char* data, size_t size) {
+            digest->Add(BytesView(reinterpret_cast<const std::uint8_t*>(data), size));
+        };
     }
     // The handlers hold the item while they run (when it is shared), so that a handler whose
     // queue drops the item meanwhile still finishes on a live object; the gate keeps them out
@@ -106,6 +125,7 @@ bool NWebItem::TryStart(const std::string& url, const std::string& filePath, std
         return false;
     }
     previous = std::exchange(_web, std::move(web));
+    _digest = std::move(digest);
     return true;
 }
 
@@ -116,7 +136,7 @@ void NWebItem::Retry(std::string error) {
         if (_gate->Pause(RetryWait)) return;  // disposed meanwhile
         if (_tryCount == 0) return;
         if (_tryCount > 0) --_tryCount;
-        if (TryStart(_url, _filePath, error)) return;
+        if (TryStart(_url, _filePath, true, error)) return;
     }
 }
 
@@ -140,17 +160,21 @@ void NWebItem::Web_DownloadProgressChanged(std::int64_t received, std::int64_t t
 void NWebItem::Web_DownloadFileCompleted(const Engine::HttpResult& e) {
     // This attempt's client goes (from inside its own handler, which then simply finishes).
     std::unique_ptr<NWebClient> finished;
+    std::shared_ptr<ZEncrypt::MD5Digest> digest;
     {
         std::lock_guard lock(_lock);
         finished = std::move(_web);
+        digest = std::move(_digest);
     }
     finished.reset();
     if (e.cancelled) return;  // only Dispose cancels, and its completion is not ours to report
 
     std::string error = e.ok ? std::string() : e.error;
-    // A download counts only when it is the file of its row.
+    // A download counts only when it is the file of its row: the bytes written, as counted and
+    // hashed on their way into the file.
     if (e.ok && !_key.empty()) {
-        if (auto why = detail::FileMismatch(_filePath, _keySize, _key)) {
+        if (auto why = detail::BytesMismatch(e.bytes, digest ? digest->Text() : ZEncrypt::MD5(std::string_view()),
+                                             _keySize, _key)) {
             error = *why;
             std::error_code ignored;
             std::filesystem::remove(_filePath, ignored);  // never left for an install step to find
@@ -166,7 +190,7 @@ void NWebItem::Web_DownloadFileCompleted(const Engine::HttpResult& e) {
 
 // ---- NWeb1 ----
 
-NWeb1::NWeb1() : _gate(std::make_shared<CallGate>()) {}
+NWeb1::NWeb1() : _gate(std::make_shared<CallGate>()), _folders(std::make_shared<detail::KnownFolders>()) {}
 
 NWeb1::~NWeb1() { Dispose(); }
 
@@ -231,6 +255,7 @@ std::shared_ptr<NWebItem> NWeb1::MakeItem(const detail::Expected& expect) {
     auto item = std::make_shared<NWebItem>();
     item->_key = expect.key;
     item->_keySize = expect.size;
+    item->_folders = _folders;
     // The queue is held while a callback runs (when it is shared), and the gate keeps the
     // callbacks out once it is disposed.
     std::weak_ptr<NWeb1> weak = weak_from_this();

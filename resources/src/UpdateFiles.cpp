@@ -29,11 +29,17 @@ namespace QX::detail {
 std::optional<std::string> FileMismatch(const std::string& path, std::int32_t size, const std::string& key) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "the file is missing";
-    if (static_cast<std::int64_t>(st.st_size) != size)
-        return "the file has " + std::to_string(st.st_size) + " bytes where " + std::to_string(size) + " were expected";
+    if (static_cast<std::int64_t>(st.st_size) != size) return BytesMismatch(st.st_size, key, size, key);
     auto md5 = ZEncrypt::MD5File(path);
     if (!md5) return "the file cannot be read";
-    if (*md5 != key) return "the file's MD5 is " + *md5 + " where " + key + " was expected";
+    return BytesMismatch(size, *md5, size, key);
+}
+
+std::optional<std::string> BytesMismatch(std::int64_t bytes, const std::string& md5, std::int32_t size,
+                                         const std::string& key) {
+    if (bytes != size)
+        return "the file has " + std::to_string(bytes) + " bytes where " + std::to_string(size) + " were expected";
+    if (md5 != key) return "the file's MD5 is " + md5 + " where " + key + " was expected";
     return std::nullopt;
 }
 

@@ -28,6 +28,10 @@ namespace QX::detail {
 // another MD5; nothing when it is. The digest (read as a stream) is only made when the
 // length agrees.
 std::optional<std::string> FileMismatch(const std::string& path, std::int32_t size, const std::string& key);
+// The same for a file of `bytes` bytes whose digest is md5, as counted and hashed while it was
+// written.
+std::optional<std::string> BytesMismatch(std::int64_t bytes, const std::string& md5, std::int32_t size,
+                                         const std::string& key);
 
 // Moves a checked download to its target below the persistent data folder: makes the
 // target's folder and renames the file over it (one step, on the same file system). Like the

@@ -393,6 +393,32 @@ TEST_F(UpdateLists, GetNewVerDataKeepsInstalledRowsInPlaceAndAppendsNewOnesInPat
     EXPECT_EQ(Paths(data()._data), (Strings{"a_1", "A/x", "a1", "ab", "Ab", "b", "changed"})) << "_data is sorted too";
 }
 
+TEST(NUpdateDataTest, GetNewVerDataTakesTheLastRowOfAPathGivenTwice) {
+    // Fetched rows set by hand, in no order, one path twice (new) and one twice (installed).
+    NUpdateData lists;
+    lists._dataLocalNew.emplace();
+    lists._dataLocalNew->Add("m/old", {"a", "m/old", "k0", 1, ""});
+    lists._dataLocalNew->Add("keep", {"a", "keep", "k0", 2, ""});
+    lists._data = {{"a", "z", "k1", 3, "v"}, {"a", "m/old", "k1", 4, "v"}, {"a", "b", "k1", 5, "v"},
+                   {"a", "z", "k2", 6, "v"}, {"a", "m/old", "k2", 7, "v"}, {"a", "c/d", "k1", 8, "v"},
+                   {"a", "b", "k3", 9, "v"}};
+    for (int round = 0; round < 2; ++round) {  // the same bytes when asked again
+        auto text = ZlibCompress::DecompressBytes(lists.GetNewVerData());
+        ASSERT_TRUE(text);
+        EXPECT_EQ(std::string(text->begin(), text->end()),
+                  "a|m/old|k2|7\r\n"
+                  "a|keep|k0|2\r\n"
+                  "a|b|k3|9\r\n"
+                  "a|c/d|k1|8\r\n"
+                  "a|z|k2|6\r\n")
+            << round;
+    }
+    std::vector<std::string> sorted;
+    for (const auto& item : lists._data) sorted.push_back(item.Path + "=" + item.Key);
+    EXPECT_EQ(sorted, (std::vector<std::string>{"b=k1", "b=k3", "c/d=k1", "m/old=k1", "m/old=k2", "z=k1", "z=k2"}))
+        << "_data is sorted by path, rows of one path in their order";
+}
+
 TEST(NUpdateDataTest, ListFilesAreUtf8AndNeedTheLocalLists) {
     EXPECT_EQ(NUpdateData::ToAscii("ab/\xE4\xB8\xAD.txt|\xF0\x9F\x98\x80|\xFF"), "ab/?.txt|??|?");
     NUpdateData lists;

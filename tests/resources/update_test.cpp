@@ -25,6 +25,7 @@
 #include "resources/NUpdateInPlay.h"
 #include "resources/NUpdateInPlayBefore.h"
 #include "resources/NWeb1.h"
+#include "zutil/ZEncrypt.h"
 
 namespace fs = std::filesystem;
 using namespace QX;
@@ -210,6 +211,29 @@ TEST_F(UpdateRun, QueueFetchesFilesOneAfterAnotherWithCounters) {
     for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(TestSupport::ReadFile(targets[i]), files[i].body);
     EXPECT_EQ(Requests(3), (Strings{"/v/one.bin", "/v/two.bin", "/v/three.bin"}));
     EXPECT_TRUE(log->Contains(Engine::LogLevel::Info, "下载完成：" + Nginx().Url("v/two.bin")));
+    queue->Dispose();
+}
+
+// The queue makes each folder once; one that goes away between two of its files is made
+// again, and the file still arrives.
+TEST_F(UpdateRun, AFolderRemovedBetweenTwoFilesIsMadeAgain) {
+    const std::vector<File> files = {{"a", "one.bin", "first"}, {"a", "two.bin", "second"}};
+    Publish("v", files);
+    auto queue = std::make_shared<NWeb1>();
+    const std::string folder = Persistent("gone/folder");
+    for (const auto& f : files)
+        queue->Add(Nginx().Url("v/" + f.path), folder + "/" + f.path, static_cast<std::int32_t>(f.body.size()),
+                   QX::ZEncrypt::MD5(f.body));
+    std::atomic<bool> ended{false};
+    queue->F_EndOne = [&](NWeb1* q) {
+        if (q->_n == 1) fs::remove_all(Persistent("gone"));
+    };
+    queue->F_End = [&](NWeb1*) { ended = true; };
+    queue->Start(true);
+    ASSERT_TRUE(PumpUntil([&] { return ended.load(); })) << "the queue stopped on the missing folder";
+    EXPECT_FALSE(fs::exists(folder + "/one.bin"));
+    EXPECT_EQ(TestSupport::ReadFile(folder + "/two.bin"), "second");
+    EXPECT_LE(log->Count(Engine::LogLevel::Error), 1u) << "at most the one attempt that found no folder";
     queue->Dispose();
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -110,4 +111,53 @@ TEST(DictTest, KeysCannotBeAssignedThroughTheMap) {
     map.begin()->second = 10;
     EXPECT_EQ(Pairs(map), (P{{"k1", 10}, {"k2", 2}, {"k3", 3}}));
     for (int i : {2, 3}) EXPECT_EQ(map.find("k" + std::to_string(i))->second, i);
+}
+
+TEST(DictTest, AnOrderedMapAgreesWithAPlainMapThroughGrowthAndErasures) {
+    // Many keys (the index grows several times and its probes collide), erased from the front,
+    // the middle and the back, stored again, with a plain list of pairs as the reference.
+    for (int keys : {1, 7, 100, 5000}) {
+        QX::OrderedMap<std::string, int> map;
+        std::vector<std::pair<std::string, int>> reference;
+        auto store = [&](const std::string& k, int v) {
+            auto it = std::find_if(reference.begin(), reference.end(), [&](const auto& p) { return p.first == k; });
+            const bool added = it == reference.end();
+            if (added)
+                reference.emplace_back(k, v);
+            else
+                it->second = v;
+            EXPECT_EQ(map.insert_or_assign(k, v), added) << k;
+        };
+        auto erase = [&](const std::string& k) {
+            auto it = std::find_if(reference.begin(), reference.end(), [&](const auto& p) { return p.first == k; });
+            const size_t expected = it == reference.end() ? 0 : 1;
+            if (it != reference.end()) reference.erase(it);
+            EXPECT_EQ(map.erase(k), expected) << k;
+        };
+        for (int i = 0; i < keys; ++i) store("ab/unit_" + std::to_string(i) + ".ab", i);
+        for (int i = 0; i < keys; i += 3) erase("ab/unit_" + std::to_string(i) + ".ab");
+        erase("absent");
+        for (int i = 0; i < keys; i += 2) store("ab/unit_" + std::to_string(i) + ".ab", -i);
+        for (int i = keys - 1; i >= 0; i -= 5) erase("ab/unit_" + std::to_string(i) + ".ab");
+
+        ASSERT_EQ(map.size(), reference.size()) << keys;
+        size_t at = 0;
+        for (const auto& [k, v] : map) {
+            EXPECT_EQ(k, reference[at].first) << keys << " at " << at;
+            EXPECT_EQ(v, reference[at].second) << keys << " at " << at;
+            ++at;
+        }
+        for (int i = 0; i < keys + 10; ++i) {
+            const std::string k = "ab/unit_" + std::to_string(i) + ".ab";
+            auto it = std::find_if(reference.begin(), reference.end(), [&](const auto& p) { return p.first == k; });
+            ASSERT_EQ(map.contains(k), it != reference.end()) << keys << " " << k;
+            if (it != reference.end()) EXPECT_EQ(map.find(k)->second, it->second) << keys << " " << k;
+        }
+        const QX::OrderedMap<std::string, int> copy = map;  // a copy finds what the original finds
+        for (const auto& [k, v] : reference) EXPECT_EQ(copy.find(k)->second, v) << keys << " " << k;
+        map.clear();
+        EXPECT_FALSE(map.contains(reference.empty() ? "x" : reference.front().first));
+        map.insert_or_assign("again", 1);
+        EXPECT_EQ(map.find("again")->second, 1);
+    }
 }

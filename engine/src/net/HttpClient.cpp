@@ -51,6 +51,7 @@ struct HttpClient::Job : std::enable_shared_from_this<Job> {
     int64_t maxBytes = -1;  // the longest body taken; -1: no limit
     ProgressHandler onProgress;
     CompletedHandler onCompleted;
+    BodyHandler onBody;
     std::shared_ptr<Channel> channel;
 
     std::atomic<bool> cancelRequested{false};
@@ -312,6 +313,7 @@ private:
             }
             done += static_cast<size_t>(written);
         }
+        if (job.onBody) job.onBody(data, n);
         job.received += static_cast<int64_t>(n);
         job.lastActivity = Clock::now();
         job.channel->PostProgress(job);
@@ -711,6 +713,7 @@ std::shared_ptr<HttpClient::Job> HttpClient::Start(const std::string& url, const
     job->readWriteTimeout = _readWriteTimeout;
     job->onProgress = OnProgress;
     job->onCompleted = OnCompleted;
+    job->onBody = OnBody;
     job->channel = _channel;
     {
         Channel& channel = *_channel;

@@ -173,11 +173,12 @@ public:
     // clang-format on
     // False inside the editor unless NApp0::IsEditorUpdate; otherwise whether there are files.
     bool NeedLoad() const;
-    // Queues every file to fetch that is neither complete in the download folder nor already in
-    // place (a copy left by an interrupted run, or a file an interrupted install step moved, is
-    // not fetched again), with its size and MD5 so that a wrong download is retried; sets
-    // _sizeT and _nT to what was queued; starts the queue on its own thread. When the queue
-    // ends, the install step runs on the queue's thread.
+    // Fetches every file that is neither complete in the download folder nor already in place
+    // (a copy left by an interrupted run, or a file an interrupted install step moved, is not
+    // fetched again), with its size and MD5 so that a wrong download is retried; sets _sizeT and
+    // _nT to what is fetched; starts the queue on its own thread, and keeps it QueueAhead files
+    // ahead of the download (its own counters _nT and _sizeT so count only what it has been
+    // given). When the queue ends, the install step runs on the queue's thread.
     void Start();
     // The bytes done and the files done; 0 before Start.
     std::int32_t GetSize() const { return _web ? _web->GetSize() : 0; }
@@ -190,9 +191,16 @@ public:
 private:
     void Fn_End(NWeb1* e);
     void UpdateEnd();
+    // Queues the next count files of _toFetch.
+    void Feed(NWeb1& web, size_t count);
+
+    // Files the queue holds ahead of the one downloading.
+    static constexpr size_t QueueAhead = 16;
 
     std::shared_ptr<NUpdateData> _lists;  // NUpdate::_data as Start found it
     std::vector<bool> _inPlace;           // by row of _lists->_data: the target is the row's file already
+    std::vector<std::uint32_t> _toFetch;  // the rows of _lists->_data to download, in order
+    size_t _fed = 0;                      // how many of them have been queued; see Feed
     std::atomic<bool> _stopped{false};    // Dispose has begun
 };
 

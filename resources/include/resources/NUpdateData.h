@@ -109,9 +109,11 @@ public:
     // inflate, or text with a malformed row (which logs an error) give an empty list.
     void GetVerData_Old(std::function<void()> endFn);
 
-    // Merges _data (sorted by path first) into the installed list and returns the bytes of a new
-    // "verDataNew.bytes": the rows already installed in their order, then the new ones in
-    // ascending path order. Needs the local lists read (std::logic_error otherwise).
+    // Sorts _data by path and returns the bytes of a new "verDataNew.bytes", the installed list
+    // with _data merged in: the rows already installed in their order (a path of _data takes
+    // its new row there), then the new ones in ascending path order. _dataLocalNew stays as it
+    // was read (the merged list is written straight into the text rather than held twice).
+    // Needs the local lists read (std::logic_error otherwise).
     Bytes GetNewVerData();
 
     // _verBigUrl when it begins with "http", otherwise _verUrl + _verBigUrl.

@@ -3,8 +3,9 @@
 //
 //   NWebClient  the HTTP client of one download attempt: every request it makes gets the
 //               response time-out Timeout and the read/write time-out ReadWriteTimeout.
-//   NWebItem    one file: clears the target, makes its folder, fetches it, logs the outcome,
-//               and after a failure waits 800 ms and tries again from the beginning.
+//   NWebItem    one file: makes its folder, fetches it over whatever lies at its path (hashing
+//               the bytes as they arrive when it has a key), logs the outcome, and after a
+//               failure waits 800 ms, clears the target and tries again from the beginning.
 //   NWeb1       a queue of files fetched strictly one after another, each started from the
 //               completion of the previous one, with counters for a progress display.
 //
@@ -28,12 +29,14 @@
 #include "engine/net/HttpClient.h"
 #include "resources/detail/ClassWide.h"
 #include "resources/detail/Progress.h"
+#include "zutil/ZEncrypt.h"
 #include "zutil/ZRow.h"
 
 namespace QX {
 
 namespace detail {
 class CallGate;
+class KnownFolders;
 
 // What a queued file must be (see NWebItem::_key): its size, and its MD5 when given.
 struct Expected {
@@ -94,12 +97,14 @@ public:
     // before Start; afterwards the notification thread counts it down.
     std::int32_t _tryCount = -1;
 
-    // Starts (or restarts) the download and returns at once: deletes a file at filePath, makes
-    // its folder, and starts fetching url into it. A download that cannot start (a URL the
-    // client refuses) and a file or folder that cannot be cleared or made fail the attempt
-    // (logged, F_Error, retried after 800 ms) like a network error; the retry wait of a start
-    // that failed at once runs on a thread of the engine's pool, never on the caller's. Never
-    // throws for the URL. Does nothing once disposed.
+    // Starts (or restarts) the download and returns at once: makes the folder of filePath
+    // (unless the queue knows it is there) and starts fetching url into it, replacing a file
+    // there. A download that cannot start (a URL the client refuses) and a file or folder that
+    // cannot be replaced or made fail the attempt (logged, F_Error, retried after 800 ms) like a
+    // network error; every retry first deletes what lies at filePath (an empty folder, say) and
+    // makes the folder again. The retry wait of a start that failed at once runs on a thread of
+    // the engine's pool, never on the caller's. Never throws for the URL. Does nothing once
+    // disposed.
     void Start(const std::string& url, const std::string& filePath);
     // Releases the client, cancelling the download in flight, and stops the item for good: a
     // retry wait ends at once, no further attempt starts, and no callback runs once Dispose
@@ -109,15 +114,22 @@ public:
 private:
     void Web_DownloadProgressChanged(std::int64_t received, std::int64_t total);
     void Web_DownloadFileCompleted(const Engine::HttpResult& e);
-    // One attempt; false, with the reason in error, when the download could not start.
-    bool TryStart(const std::string& url, const std::string& filePath, std::string& error);
+    // One attempt; false, with the reason in error, when the download could not start. A retry
+    // clears filePath and makes its folder whatever the queue remembers.
+    bool TryStart(const std::string& url, const std::string& filePath, bool retry, std::string& error);
     // The failed-attempt way: the error line, F_Error, 800 ms, the next attempt (while the try
     // count allows), until one starts or the item is disposed.
     void Retry(std::string error);
 
     // clang-format off
     std::shared_ptr<detail::CallGate> _gate;  // the handlers' way in; closed by Dispose
-    std::mutex _lock;                  // guards _web
+    std::mutex _lock;                         // guards _web and _digest
+    // The digest of the current attempt's bytes, made as they are written (when _key is set).
+    std::shared_ptr<ZEncrypt::MD5Digest> _digest;
+    // The folders of the queue this item belongs to; none for an item on its own.
+    std::shared_ptr<detail::KnownFolders> _folders;
+
+    friend class NWeb1;
 };
 // clang-format on
 
@@ -179,6 +191,7 @@ private:
     // clang-format off
     bool _enable = true;               // false after Dispose; guarded by _lock
     std::shared_ptr<detail::CallGate> _gate;  // the items' callbacks' way in; closed by Dispose
+    std::shared_ptr<detail::KnownFolders> _folders;  // the folders its items made or found
     mutable std::mutex _lock;          // guards _ds, _enable, _t and _webC
 };
     // clang-format off

@@ -276,6 +276,53 @@ TEST_F(HttpClientTest, FailuresBeforeTheResponseAreErrors) {
     }
 }
 
+TEST_F(HttpClientTest, TheBodyHandlerSeesExactlyTheBytesWrittenToTheFile) {
+    const std::string big = Pattern(3 * 1024 * 1024 + 777, 11);
+    const std::string chunked = Pattern(100000, 12);
+    TestSupport::WriteFile(www / "big.bin", big);
+    TestSupport::WriteFile(www / "folder" / "index.html", "the index");
+    TestSupport::WriteFile(www / "empty.bin", "");
+    FaultServer faults;
+    faults.ServeChunked("/chunked", chunked);
+    const struct {
+        std::string url;
+        std::string body;  // what the file holds in the end
+    } cases[] = {
+        {Nginx().Url("big.bin"), big},
+        {Nginx().Url("folder"), "the index"},  // the redirect's own page is no part of the body
+        {Nginx().Url("empty.bin"), ""},
+        {faults.Url("/chunked"), chunked},
+    };
+    for (const auto& c : cases) {
+        HttpClient client;
+        std::string seen;
+        std::set<std::thread::id> threads;
+        client.OnBody = [&](const char* data, size_t size) {
+            seen.append(data, size);
+            threads.insert(std::this_thread::get_id());
+        };
+        const HttpResult result = client.DownloadFileBlocking(c.url, out / "body.bin");
+        ASSERT_TRUE(result.ok) << c.url << ": " << result.error;
+        EXPECT_EQ(result.bytes, static_cast<int64_t>(c.body.size())) << c.url;
+        EXPECT_TRUE(seen == c.body) << c.url << ": the handler saw " << seen.size() << " bytes";
+        EXPECT_TRUE(TestSupport::ReadFile(out / "body.bin") == seen) << c.url;
+        EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u) << c.url << ": called on the caller's thread";
+    }
+}
+
+TEST_F(HttpClientTest, TheBodyHandlerNeverSeesBytesBeyondTheLimit) {
+    FaultServer faults;
+    faults.ServeChunked("/chunked", Pattern(300000, 13));  // no announced length: cut as it arrives
+    HttpClient client;
+    client.SetMaxBytes(1000);
+    size_t seen = 0;
+    client.OnBody = [&](const char*, size_t size) { seen += size; };
+    const HttpResult result = client.DownloadFileBlocking(faults.Url("/chunked"), out / "long.bin");
+    EXPECT_FALSE(result.ok);
+    EXPECT_LE(seen, 1000u);
+    EXPECT_EQ(static_cast<int64_t>(seen), result.bytes);
+}
+
 TEST_F(HttpClientTest, ABodyShorterThanAnnouncedIsAnError) {
     FaultServer faults;
     faults.CutBody("/cut", Pattern(100000, 2), 40000);

@@ -28,6 +28,7 @@
 // event.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -51,6 +52,8 @@ public:
     // received: body bytes so far. total: the announced body length, -1 when unknown.
     using ProgressHandler = std::function<void(int64_t received, int64_t total)>;
     using CompletedHandler = std::function<void(const HttpResult& result)>;
+    // data, size: a piece of the body, just written to the file.
+    using BodyHandler = std::function<void(const char* data, size_t size)>;
 
     static constexpr std::chrono::milliseconds DefaultResponseTimeout{10000};
     static constexpr std::chrono::milliseconds DefaultReadWriteTimeout{30000};
@@ -82,6 +85,13 @@ public:
     // set when it starts; set them before DownloadFileAsync, on the thread that calls it.
     ProgressHandler OnProgress;
     CompletedHandler OnCompleted;
+    // Called with every piece of the body right after it has been written to the file, in
+    // order, so that the pieces together are the file's bytes (a redirect's own page is never
+    // passed); for a check of the bytes as they arrive (a digest) without reading the file
+    // again. Unlike the others it runs on the thread that drives the transfers, before the
+    // progress event that counts the piece: it must be quick, must not block, and must not call
+    // into any client. Set it like the others, before the download starts.
+    BodyHandler OnBody;
 
     // Starts fetching url (http or https) into path and returns at once. The file is created
     // or truncated when the transfer begins; a download that fails or is cancelled removes
