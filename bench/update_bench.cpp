@@ -161,7 +161,7 @@ void NormalUpdate(const fs::path& work, int files, size_t size) {
         const int status =
             RunTimed(std::string(TARVEX_TOOL) + " update --server " + nginx.Url() + " --version 2.0.0 --persistent " +
                          client + "/PersistentData --streaming " + client + "/StreamingAssets 2>/dev/null",
-                     "message sys@8", toEnd, total);
+                     "installing the files", toEnd, total);
         if (status != 0) std::printf("tarvex update failed (%d)\n", status);
         if (total < ours) {
             ours = total;
