@@ -218,15 +218,14 @@ private:
                 }
             }
             if (!_deliveries.empty()) {
-                // Taken out while this thread still drives: the next driver fills the list anew.
-                std::vector<std::function<void()>> found;
-                found.swap(_deliveries);
-                for (size_t i = 1; i < found.size(); ++i) _notifiers.Queue(std::move(found[i]));
+                std::function<void()> mine = std::move(_deliveries.front());
+                for (size_t i = 1; i < _deliveries.size(); ++i) _notifiers.Queue(std::move(_deliveries[i]));
+                _deliveries.clear();
                 if (!_role.HandOff()) {
-                    _notifiers.Queue(std::move(found.front()));
+                    _notifiers.Queue(std::move(mine));
                     continue;
                 }
-                found.front()();
+                mine();
                 return;
             }
             curl_multi_poll(_multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);

@@ -12,7 +12,7 @@
 //              has had the loop for HandOverAfter the watcher frees the loop; a holder that is
 //              about to wait for the loop's own work frees it at once (HandOver).
 //
-// Pass is the one place where the state changes. Stop ends the role: a driver ends with its
+// PassLocked is the one place where the state changes. Stop ends the role: a driver ends with its
 // next round; a loop that is free or handed off is taken by the stopping thread for that last
 // round.
 //
