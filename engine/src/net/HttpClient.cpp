@@ -6,20 +6,17 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <stdexcept>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
-#include "engine/services/Log.h"
 #include "engine/services/ThreadPool.h"
+#include "net/HttpEvents.h"
+#include "net/LoopRole.h"
 
 namespace Engine {
 
@@ -32,32 +29,24 @@ using Clock = std::chrono::steady_clock;
 constexpr long ReceiveBufferSize = 256 * 1024;
 constexpr long MaxRedirects = 10;
 constexpr size_t MaxSpareHandles = 4;
-// How long the thread that left the transfer loop to run handlers keeps it: once its handlers
-// have run this long, another thread takes the loop over.
-constexpr std::chrono::milliseconds HandOverAfter{2};
-// How long the watcher goes on looking at the loop after the last hand-off; then it sleeps.
-constexpr std::chrono::seconds WatchFor{1};
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 
 }  // namespace
 
-struct HttpClient::Job : std::enable_shared_from_this<Job> {
+struct HttpClient::Job : detail::Delivery {
     // Fixed before the job reaches the loop; read-only afterwards.
     std::string url;
     std::filesystem::path path;
     std::chrono::milliseconds responseTimeout{};
     std::chrono::milliseconds readWriteTimeout{};
+    // clang-format off
     int64_t maxBytes = -1;  // the longest body taken; -1: no limit
-    ProgressHandler onProgress;
-    CompletedHandler onCompleted;
-    BodyHandler onBody;
-    std::shared_ptr<Channel> channel;
-
-    std::atomic<bool> cancelRequested{false};
+    BodyHandler onBody;  // on the transfer thread, each piece of the body once it is written
 
     // Touched only by the thread driving the loop.
     CURL* easy = nullptr;
+    // clang-format on
     int fd = -1;
     int writeErrno = 0;            // errno of a failed write into the file
     bool tooLong = false;          // the body went beyond maxBytes
@@ -69,124 +58,6 @@ struct HttpClient::Job : std::enable_shared_from_this<Job> {
     int64_t total = -1;
     std::string statusLine;  // of the latest response, e.g. "HTTP/1.1 404 Not Found"
     char errorBuffer[CURL_ERROR_SIZE] = {};
-
-    // Guarded by channel->mutex.
-    int64_t reportedReceived = 0;
-    int64_t reportedTotal = -1;
-    bool progressQueued = false;  // a progress event of this job waits in channel->events
-    bool ended = false;           // the transfer is over and the file closed; result is set
-    bool delivered = false;       // the completion event has been handled
-    HttpResult result;
-};
-
-// Hands a delivery task to the notification threads (defined with the loop below).
-static void QueueDelivery(std::function<void()> task);
-
-struct HttpClient::Channel : std::enable_shared_from_this<Channel> {
-    struct Event {
-        std::shared_ptr<Job> job;
-        bool completion;  // else progress
-    };
-
-    // Guards every field below, and the fields of this client's jobs marked as guarded by it.
-    std::mutex mutex;
-    std::condition_variable changed;  // a job ended, or its completion was delivered
-    std::condition_variable idle;     // draining became false
-    std::condition_variable posted;   // an event was queued while draining, or a job ended
-                                      // (for the delivery inside a blocking call)
-    std::deque<Event> events;
-    std::shared_ptr<Job> current;  // the download in flight, until its transfer ends
-    bool closing = false;          // the client is being destroyed: no more events
-    bool draining = false;         // a delivery task of this client is queued or running
-
-    // The channel whose events this thread is delivering, if any.
-    static inline thread_local const Channel* delivering = nullptr;
-
-    // On a notification thread: delivers this client's events, in order, until none is left.
-    void Drain() {
-        std::unique_lock lock(mutex);
-        const Channel* outer = std::exchange(delivering, this);
-        while (!closing && !events.empty()) DeliverFrontLocked(lock);
-        delivering = outer;
-        draining = false;
-        idle.notify_all();
-    }
-
-    // Delivers the oldest event, with the lock released while the handler runs.
-    void DeliverFrontLocked(std::unique_lock<std::mutex>& lock) {
-        Event event = std::move(events.front());
-        events.pop_front();
-        Job& job = *event.job;
-        if (event.completion) {
-            const HttpResult result = job.result;
-            lock.unlock();
-            Invoke("completion", [&] {
-                if (job.onCompleted) job.onCompleted(result);
-            });
-            lock.lock();
-            job.delivered = true;
-            changed.notify_all();
-        } else {
-            const int64_t received = job.reportedReceived;
-            const int64_t total = job.reportedTotal;
-            job.progressQueued = false;
-            lock.unlock();
-            Invoke("progress", [&] {
-                if (job.onProgress) job.onProgress(received, total);
-            });
-            lock.lock();
-        }
-    }
-
-    template <class F>
-    static void Invoke(const char* what, F&& call) {
-        try {
-            call();
-        } catch (...) {
-            Log::Error(std::string("HttpClient: the ") + what +
-                       " handler failed: " + Log::ExceptionText(std::current_exception()));
-        }
-    }
-
-    void PostLocked(std::shared_ptr<Job> job, bool completion) {
-        events.push_back({std::move(job), completion});
-        if (draining) {
-            posted.notify_all();
-        } else {
-            draining = true;
-            QueueDelivery([self = shared_from_this()] { self->Drain(); });
-        }
-    }
-
-    // The loop: the latest counts; queues a progress event unless one already waits.
-    void PostProgress(Job& job) {
-        if (!job.onProgress) return;
-        std::lock_guard lock(mutex);
-        job.reportedReceived = job.received;
-        job.reportedTotal = job.total;
-        if (closing || job.progressQueued) return;
-        job.progressQueued = true;
-        PostLocked(job.shared_from_this(), false);
-    }
-
-    // The loop: the job is over and its file closed. The job (and through it this
-    // channel) is kept alive by the caller.
-    void PostEnd(Job& job, HttpResult result) {
-        {
-            std::lock_guard lock(mutex);
-            job.result = std::move(result);
-            job.ended = true;
-            if (current.get() == &job) current.reset();
-            if (!job.onProgress && !job.onCompleted)
-                job.delivered = true;  // nothing to deliver: a blocking caller may go on at once
-            else if (!closing)
-                PostLocked(job.shared_from_this(), true);
-        }
-        // After unlocking, so that a woken waiter finds the lock free. posted too: a blocking
-        // call inside a handler waits on it, also for a download without handlers.
-        changed.notify_all();
-        posted.notify_all();
-    }
 };
 
 namespace {
@@ -195,19 +66,17 @@ using Job = HttpClient::Job;
 
 // The process-wide transfer loop. One curl multi handle drives every download; the easy
 // handles all use one share handle for connections, DNS results and TLS sessions. libcurl does
-// not support one handle or connection being used by several threads at once, so one thread
-// at a time runs the loop ("drives"), and the share's locks only make its bookkeeping safe.
+// not support one handle or connection being used by several threads at once, so driving the
+// loop is a role that one thread at a time takes; the share's locks only make its bookkeeping
+// safe.
 //
 // A thread wake-up costs tens of microseconds on a busy or virtual machine, several times what
-// a small download's own work costs, so the loop does not pass events to another thread:
-// when a round of the loop finds events, the driving thread leaves the loop ("hands it off")
-// and delivers them itself; when the handlers return, it takes the loop back and goes on. A
-// chain of downloads, each started from the completion of the last, so runs on one thread
-// with no wake-up at all. So that a slow handler (one that waits before a retry, say) holds
-// up no other download, a second thread watches the loop while it is handed off and takes it
-// over once the handlers have run for HandOverAfter; threads are added when every one of them
-// is delivering events. Events of several clients found in one round: the first client's are
-// delivered by the driving thread, the others' by the notification pool.
+// a small download's own work costs, so the loop does not pass events to another thread: the
+// driver whose round finds events hands the loop off and delivers the first client's events
+// itself (those of other clients found in the same round go to the notification pool), then
+// takes the loop back. A chain of downloads, each started from the completion of the last, so
+// runs on one thread with no wake-up at all. A holder whose handlers run long loses the loop to
+// another thread (see LoopRole), so a slow handler holds up only its own client.
 class Transport {
 public:
     static Transport& Instance() {
@@ -216,28 +85,21 @@ public:
     }
 
     void Submit(std::shared_ptr<Job> job) {
-        std::unique_lock lock(_mutex);
-        _submitted.push_back(std::move(job));
-        NudgeLocked(lock);
+        {
+            std::lock_guard lock(_mutex);
+            _submitted.push_back(std::move(job));
+        }
+        _role.Nudge();
     }
 
     // Makes the loop look at the cancel flags now.
-    void Wake() {
-        std::unique_lock lock(_mutex);
-        NudgeLocked(lock);
-    }
+    void Wake() { _role.Nudge(); }
 
     // The calling thread is about to wait for a download: when it holds the loop handed off,
-    // the watcher takes the loop over at once.
-    void HandOver() {
-        std::lock_guard lock(_mutex);
-        if (_driven || !_handedOff || _handedBy != std::this_thread::get_id()) return;
-        _handedBy = {};
-        _handedAt = Clock::now() - HandOverAfter;
-        _watcherWake.notify_all();
-    }
+    // it gives the loop up at once.
+    void HandOver() { _role.HandOver(); }
 
-    // The loop's events of this round (called on the driving thread only).
+    // The loop's events of this round (called by the driver only).
     void Deliver(std::function<void()> task) { _deliveries.push_back(std::move(task)); }
 
 private:
@@ -251,19 +113,11 @@ private:
         curl_share_setopt(_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
         curl_share_setopt(_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
         _multi = curl_multi_init();
-        std::lock_guard lock(_mutex);
-        StartThreadLocked();
+        _role.Start();
     }
 
     ~Transport() {
-        {
-            std::lock_guard lock(_mutex);
-            _stopping = true;  // from here on no thread is added
-            _watcherWake.notify_all();
-            _idleWake.notify_all();
-        }
-        curl_multi_wakeup(_multi);
-        for (std::thread& thread : _threads) thread.join();
+        _role.Stop();  // the last round cancels every download
         for (CURL* easy : _spareEasy) curl_easy_cleanup(easy);
         curl_multi_cleanup(_multi);
         curl_share_cleanup(_share);
@@ -316,109 +170,26 @@ private:
         if (job.onBody) job.onBody(data, n);
         job.received += static_cast<int64_t>(n);
         job.lastActivity = Clock::now();
-        job.channel->PostProgress(job);
+        job.channel->PostProgress(job, job.received, job.total);
         return n;
     }
 
-    // A thread of the loop: drives it whenever it may, watches it while another thread holds
-    // it handed off, and waits idle otherwise.
-    void Serve() {
-        std::unique_lock lock(_mutex);
-        bool arriving = true;  // started, or woken, to watch the loop
+    // Runs rounds of the loop until one finds events; then hands the loop off and delivers the
+    // first client's events on this thread. Once the transport stops: cancels every download.
+    void Drive() {
         for (;;) {
-            // Whatever it does now, the thread that was wanted as a watcher has come: it drives,
-            // it watches, or another thread watches already.
-            if (std::exchange(arriving, false)) _watcherComing = false;
-            if (!_driven && MayTakeLoopLocked()) {
-                _driven = true;
-                _handedOff = false;
-                lock.unlock();
-                const bool stopped = !Drive();
-                lock.lock();
-                if (stopped) return;
-            } else if (_stopping) {
-                return;
-            } else if (!_watching) {
-                WatchLocked(lock);
-            } else {
-                ++_idleThreads;
-                _idleWake.wait(lock);
-                --_idleThreads;
-                arriving = true;
-            }
-        }
-    }
-
-    // Whether this thread may drive the loop now: when nobody holds it handed off, when this
-    // thread does, when its holder has had it for HandOverAfter, or when the transport stops.
-    bool MayTakeLoopLocked() const {
-        return !_handedOff || _stopping || _handedBy == std::this_thread::get_id() ||
-               Clock::now() >= _handedAt + HandOverAfter;
-    }
-
-    // Waits until the loop may be taken over: looks at it every HandOverAfter while hand-offs
-    // come, and sleeps until woken once none has come for WatchFor.
-    void WatchLocked(std::unique_lock<std::mutex>& lock) {
-        _watching = true;
-        while (!_stopping && (_driven || !MayTakeLoopLocked())) {
-            if (_handedOff && !_driven) {
-                _watcherWake.wait_until(lock, _handedAt + HandOverAfter);
-            } else if (Clock::now() - _lastHandOff < WatchFor) {
-                _watcherWake.wait_for(lock, HandOverAfter);
-            } else {
-                _watcherAsleep = true;
-                _watcherWake.wait(lock);
-                _watcherAsleep = false;
-            }
-        }
-        _watching = false;
-    }
-
-    // A job was submitted or cancelled: the loop looks at it now. A driving thread may be
-    // waiting in curl; a thread holding the loop handed off will look at it when it takes the
-    // loop back (and the watcher, should that take long, must be awake).
-    void NudgeLocked(std::unique_lock<std::mutex>& lock) {
-        if (_driven) {
-            lock.unlock();
-            curl_multi_wakeup(_multi);
-        } else if (_handedOff && _handedBy != std::this_thread::get_id()) {
-            if (_watcherAsleep) _watcherWake.notify_all();
-        }
-    }
-
-    // Makes sure a thread watches the loop that is being handed off.
-    void WatcherLocked() {
-        if (_watching || _watcherComing || _stopping) return;
-        _watcherComing = true;
-        if (_idleThreads > 0)
-            _idleWake.notify_one();
-        else
-            StartThreadLocked();
-    }
-
-    void StartThreadLocked() {
-        _threads.emplace_back([this] { Serve(); });
-    }
-
-    // Runs rounds of the loop until one finds events; then hands the loop off and delivers
-    // them on this thread. False when the transport stops (every download cancelled).
-    bool Drive() {
-        for (;;) {
+            const bool stopping = _role.Stopping();
             std::vector<std::shared_ptr<Job>> incoming;
-            bool stopping;
             {
                 std::lock_guard lock(_mutex);
                 incoming.swap(_submitted);
-                stopping = _stopping;
             }
             if (stopping) {
-                for (auto& job : incoming) Cancelled(*job);
-                while (!_active.empty()) Cancelled(*_active.back());
+                for (auto& job : incoming) End(*job, CancelledResult());
+                while (!_active.empty()) End(*_active.back(), CancelledResult());
                 for (auto& task : _deliveries) _notifiers.Queue(std::move(task));
                 _deliveries.clear();
-                std::lock_guard lock(_mutex);
-                _driven = false;
-                return false;
+                return;
             }
             for (auto& job : incoming) Begin(std::move(job));
 
@@ -439,7 +210,7 @@ private:
                 const auto limit = job.responseStarted ? job.readWriteTimeout : job.responseTimeout;
                 const auto deadline = (job.responseStarted ? job.lastActivity : job.started) + limit;
                 if (job.cancelRequested.load()) {
-                    Cancelled(job);
+                    End(job, CancelledResult());
                 } else if (limit.count() > 0 && now >= deadline) {
                     const auto ms = std::to_string(limit.count());
                     Fail(job, job.responseStarted ? "read/write time-out: no data for " + ms + " ms"
@@ -454,17 +225,12 @@ private:
                 std::function<void()> mine = std::move(_deliveries.front());
                 for (size_t i = 1; i < _deliveries.size(); ++i) _notifiers.Queue(std::move(_deliveries[i]));
                 _deliveries.clear();
-                {
-                    std::lock_guard lock(_mutex);
-                    _driven = false;
-                    _handedOff = true;
-                    _handedBy = std::this_thread::get_id();
-                    _handedAt = _lastHandOff = Clock::now();
-                    if (_watcherAsleep) _watcherWake.notify_all();
-                    WatcherLocked();
+                if (!_role.HandOff()) {
+                    _notifiers.Queue(std::move(mine));
+                    continue;
                 }
                 mine();
-                return true;
+                return;
             }
             curl_multi_poll(_multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
         }
@@ -566,7 +332,6 @@ private:
         End(job, std::move(result));
     }
 
-    void Cancelled(Job& job) { End(job, CancelledResult()); }
     static HttpResult CancelledResult() {
         HttpResult result;
         result.cancelled = true;
@@ -607,16 +372,15 @@ private:
             if (!result.ok) ::unlink(job.path.c_str());
         }
         // Keeps the job alive until its completion has been posted.
-        std::shared_ptr<Job> self = job.shared_from_this();
+        const auto self = job.shared_from_this();
         std::erase_if(_active, [&](const std::shared_ptr<Job>& active) { return active.get() == &job; });
         job.channel->PostEnd(job, std::move(result));
     }
 
-    // The notification threads: delivery tasks of the clients whose events the driving thread
-    // does not deliver itself. The pool adds a thread whenever every thread is busy, without a
-    // cap (see the header for the cost), so a handler that blocks holds up only its own client,
-    // however many block at once. Outlives the loop's threads, whose last completions it
-    // delivers.
+    // The notification threads: delivery tasks of the clients whose events the driver does not
+    // deliver itself. The pool adds a thread whenever every thread is busy, without a cap (see
+    // the header for the cost), so a handler that blocks holds up only its own client, however
+    // many block at once. Outlives the loop's threads, whose last completions it delivers.
     ThreadPool _notifiers{1, ThreadPool::Unlimited};
 
     // One lock per kind of data in the share handle (connections, DNS, TLS sessions, the
@@ -625,27 +389,11 @@ private:
     CURLSH* _share = nullptr;
     CURLM* _multi = nullptr;
 
-    // clang-format off
-    std::mutex _mutex;  // guards every field below up to the driving thread's own
-    std::condition_variable _watcherWake;  // the watcher: look at the loop again, or stop
-    std::condition_variable _idleWake;     // idle threads: a watcher is wanted, or stop
+    std::mutex _mutex;  // guards _submitted
     std::vector<std::shared_ptr<Job>> _submitted;
-    // clang-format on
-    bool _stopping = false;
-    // clang-format off
-    bool _driven = false;     // a thread runs the loop
-    bool _handedOff = false;  // the loop waits for the thread that left it to deliver events
-    std::thread::id _handedBy;  // that thread; none once it waits for a download itself
-    Clock::time_point _handedAt;
-    // clang-format on
-    Clock::time_point _lastHandOff;
-    bool _watching = false;       // a thread watches the loop
-    bool _watcherComing = false;  // an idle or new thread is on its way to watch it
-    bool _watcherAsleep = false;  // the watcher sleeps until woken
-    size_t _idleThreads = 0;
-    std::vector<std::thread> _threads;
+    detail::LoopRole _role{[this] { Drive(); }, [this] { curl_multi_wakeup(_multi); }};  // started once curl is ready
 
-    // The driving thread only.
+    // The driver only.
     std::vector<std::shared_ptr<Job>> _active;
     std::vector<CURL*> _spareEasy;
     std::vector<std::function<void()>> _deliveries;
@@ -668,7 +416,7 @@ bool IsHttpUrl(const std::string& url) {
 
 }  // namespace
 
-static void QueueDelivery(std::function<void()> task) { Transport::Instance().Deliver(std::move(task)); }
+void detail::QueueDelivery(std::function<void()> task) { Transport::Instance().Deliver(std::move(task)); }
 
 HttpClient::HttpClient() : _channel(std::make_shared<Channel>()) {
     // Made before the first client is finished, the transfer loop outlives every client that
@@ -683,8 +431,8 @@ HttpClient::~HttpClient() {
     // of the download in flight included.
     channel.closing = true;
     channel.events.clear();
-    channel.posted.notify_all();
-    if (std::shared_ptr<Job> job = channel.current) {
+    channel.changed.notify_all();
+    if (std::shared_ptr<detail::Delivery> job = channel.current) {
         job->cancelRequested.store(true);
         Transport::Instance().Wake();
         Transport::Instance().HandOver();
@@ -694,7 +442,7 @@ HttpClient::~HttpClient() {
     // handlers, the delivery ends when that handler returns.
     if (Channel::delivering != &channel && channel.draining) {
         Transport::Instance().HandOver();
-        channel.idle.wait(lock, [&] { return !channel.draining; });
+        channel.changed.wait(lock, [&] { return !channel.draining; });
     }
 }
 
@@ -736,7 +484,7 @@ HttpResult HttpClient::DownloadFileBlocking(const std::string& url, const std::f
         // Inside a handler of this client: its events can only be delivered here.
         while (!job->delivered && !channel->closing) {
             if (channel->events.empty())
-                channel->posted.wait(lock);
+                channel->changed.wait(lock);
             else
                 channel->DeliverFrontLocked(lock);
         }
@@ -747,7 +495,7 @@ HttpResult HttpClient::DownloadFileBlocking(const std::string& url, const std::f
 }
 
 void HttpClient::Cancel() {
-    std::shared_ptr<Job> job;
+    std::shared_ptr<detail::Delivery> job;
     {
         std::lock_guard lock(_channel->mutex);
         job = _channel->current;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -792,6 +793,37 @@ TEST_F(HttpClientTest, DestroyingAClientMidDownloadEndsItWithoutFurtherEvents) {
     client.reset();
     EXPECT_FALSE(fs::exists(out / "stall.bin")) << "the partial file outlived the client";
     EXPECT_TRUE(events.Completions().empty());
+}
+
+// A handler may destroy another client whose download is in flight: the destructor waits on
+// that handler's thread while the loop ends the download, which then reports nothing and leaves
+// no file; the loop goes on for the next download.
+TEST_F(HttpClientTest, AHandlerMayDestroyAnotherClientMidDownload) {
+    FaultServer faults;
+    faults.StallBody("/stall", Pattern(50000, 6), 5000);
+    TestSupport::WriteFile(www / "a.txt", "first");
+    Events stalled;
+    auto other = std::make_unique<HttpClient>();
+    other->SetReadWriteTimeout(600s);
+    stalled.Attach(*other);
+    other->DownloadFileAsync(faults.Url("/stall"), out / "stall.bin");
+    faults.WaitForRequests("/stall", 1);
+
+    std::promise<HttpResult> done;
+    HttpClient client;
+    client.OnCompleted = [&](const HttpResult& result) {
+        other.reset();
+        done.set_value(result);
+    };
+    client.DownloadFileAsync(Nginx().Url("a.txt"), out / "a.txt");
+    const HttpResult result = done.get_future().get();
+    EXPECT_TRUE(result.ok) << result.error;
+    EXPECT_FALSE(fs::exists(out / "stall.bin")) << "the partial file outlived its client";
+    EXPECT_TRUE(stalled.Completions().empty());
+
+    client.OnCompleted = nullptr;
+    const HttpResult next = client.DownloadFileBlocking(Nginx().Url("a.txt"), out / "b.txt");
+    EXPECT_TRUE(next.ok) << next.error;
 }
 
 TEST_F(HttpClientTest, RefusesOtherUrlsAndASecondDownloadInFlight) {

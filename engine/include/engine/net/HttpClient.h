@@ -21,6 +21,22 @@
 // blocking form called from a handler, see there). These threads never touch engine objects;
 // handlers that need the main thread post to it.
 //
+// The loop's states. Driving the loop is a role the loop's threads take one at a time; it moves
+// only between these states, and only as the table says:
+//
+//   state       who runs curl       moves to     when, and by whom
+//   Free        nobody (a thread    Driven       the first loop thread to look takes it: an idle
+//               is on its way)                   one woken, or a new one when all are delivering
+//   Driven      the driver          HandedOff    the driver's round found events; it becomes the
+//                                                holder and delivers them itself
+//   HandedOff   nobody; the holder  Driven       the holder's handlers returned: it takes it back
+//               runs handlers       Free         the holder has had it for 2 ms (the watcher
+//                                                frees it), or the holder waits for a download
+//                                                (a blocking call, a destructor) inside a handler
+//
+// Events of several clients found in one round: the first client's are delivered by the
+// holder, the others' by the notification pool.
+//
 // Events of one download: any number of progress events, then exactly one completion.
 // Progress events are coalesced: a handler that is slower than the network sees fewer events,
 // each with the latest counts. The counts only grow, and the last progress event before the
