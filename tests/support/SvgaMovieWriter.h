@@ -44,6 +44,24 @@ inline std::string WriteMovieFile(const Svga::MovieEntity& movie) {
     return CompressMovieBytes(bytes);
 }
 
+// Protobuf wire pieces, for inputs the message classes would never write themselves (fields in
+// an order of the test's own, unknown fields, wrong wire types).
+inline std::string Varint(std::uint64_t v) {
+    std::string s;
+    while (v >= 0x80) {
+        s.push_back(static_cast<char>((v & 0x7f) | 0x80));
+        v >>= 7;
+    }
+    s.push_back(static_cast<char>(v));
+    return s;
+}
+inline std::string VarintField(int number, std::uint64_t v) {
+    return Varint(static_cast<std::uint64_t>(number) << 3) + Varint(v);
+}
+inline std::string BytesField(int number, const std::string& bytes) {
+    return Varint((static_cast<std::uint64_t>(number) << 3) | 2) + Varint(bytes.size()) + bytes;
+}
+
 inline std::vector<std::uint8_t> AsBytes(const std::string& s) { return {s.begin(), s.end()}; }
 
 // A picture of one colour.

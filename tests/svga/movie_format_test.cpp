@@ -22,22 +22,8 @@ using TestSupport::AsBytes;
 
 namespace {
 
-// Protobuf wire pieces, for inputs the message classes would never write themselves.
-std::string Varint(std::uint64_t v) {
-    std::string s;
-    while (v >= 0x80) {
-        s.push_back(static_cast<char>((v & 0x7f) | 0x80));
-        v >>= 7;
-    }
-    s.push_back(static_cast<char>(v));
-    return s;
-}
-std::string VarintField(int number, std::uint64_t v) {
-    return Varint(static_cast<std::uint64_t>(number) << 3) + Varint(v);
-}
-std::string BytesField(int number, const std::string& bytes) {
-    return Varint((static_cast<std::uint64_t>(number) << 3) | 2) + Varint(bytes.size()) + bytes;
-}
+using TestSupport::BytesField;
+using TestSupport::VarintField;
 
 MovieEntity SmallMovie() {
     auto movie = TestSupport::MakeMovie(300, 200, 25, 2);

@@ -72,15 +72,8 @@ TEST_F(PlayerTest, ImagesAreDecodedInTheOrderTheFileGives) {
     movie.clear_images();
     std::string wire = movie.SerializeAsString();
     const std::string png = TestSupport::PngBytes(TestSupport::SolidImage(3, 2, {0, 0, 255, 255}));
-    auto field = [](int number, const std::string& bytes) {
-        std::string s(1, static_cast<char>(number << 3 | 2));
-        for (std::size_t n = bytes.size();; n >>= 7) {
-            s.push_back(static_cast<char>(n >= 0x80 ? (n & 0x7f) | 0x80 : n));
-            if (n < 0x80) break;
-        }
-        return s + bytes;
-    };
-    for (const auto& key : order) wire += field(3, field(1, key) + field(2, png));
+    for (const auto& key : order)
+        wire += TestSupport::BytesField(3, TestSupport::BytesField(1, key) + TestSupport::BytesField(2, png));
     player->LoadSvgaFileData(std::make_unique<std::istringstream>(TestSupport::CompressMovieBytes(wire)));
     ASSERT_EQ(player->spriteImages()->size(), order.size());
     for (std::size_t i = 1; i < order.size(); ++i) {

@@ -210,15 +210,8 @@ TEST_F(SvgaTool, ImagesAreListedInTheOrderTheFileGives) {
     auto movie = TestSupport::MakeMovie(20, 10, 25, 1);
     std::string wire = movie.SerializeAsString();
     const std::string png = TestSupport::PngBytes(TestSupport::SolidImage(3, 2, {0, 0, 255, 255}));
-    auto field = [](int number, const std::string& bytes) {
-        std::string s(1, static_cast<char>(number << 3 | 2));
-        for (std::size_t n = bytes.size();; n >>= 7) {
-            s.push_back(static_cast<char>(n >= 0x80 ? (n & 0x7f) | 0x80 : n));
-            if (n < 0x80) break;
-        }
-        return s + bytes;
-    };
-    for (const auto& key : order) wire += field(3, field(1, key) + field(2, png));
+    for (const auto& key : order)
+        wire += TestSupport::BytesField(3, TestSupport::BytesField(1, key) + TestSupport::BytesField(2, png));
     TestSupport::WriteFile(dir / "order.svga", TestSupport::CompressMovieBytes(wire));
     auto text = Run({"svga", "info", dir / "order.svga"});
     ASSERT_EQ(text.status, 0) << text.errors;
