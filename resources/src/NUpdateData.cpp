@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "ListRows.h"
 #include "UpdateFiles.h"
 #include "engine/services/Log.h"
 #include "resources/NResBase.h"
@@ -83,7 +84,14 @@ struct PathOrder {
 };
 
 // The bytes of a list file as text: UTF-8, taken as they are.
-std::string FromUtf8(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string_view AsText(const Bytes& bytes) {
+    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+// A row as the lists hold it.
+NUpdateDataItem ItemOf(const detail::RowCells& row, const std::string& ver) {
+    return {std::string(row.part), std::string(row.path), std::string(row.key), row.size, ver};
+}
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -102,18 +110,15 @@ void FillList(NUpdateData::Items& list, const std::optional<std::vector<std::uin
     if (!bytes) return;
     auto inflated = ZlibCompress::DecompressBytes(*bytes);
     if (!inflated) return;
-    std::vector<NUpdateDataItem> items;
+    // Stored as read; the list is new, so a row that does not read empties it again.
     try {
-        items = NUpdateDataItem::Read(FromUtf8(*inflated), "");
+        detail::ForEachRow(AsText(*inflated), [&](const detail::RowCells& row) {
+            list.Add(std::string(row.path), ItemOf(row, ""));
+        });
     } catch (const std::exception& e) {
+        list.Clear();
         // Counted as empty, so that the update goes on and fetches whatever differs.
         Engine::Log::Error(std::string("NUpdateData: ") + name + " does not read and counts as empty: " + e.what());
-        return;
-    }
-    list._data.reserve(list._data.size() + items.size());
-    for (auto& item : items) {
-        std::string path = item.Path;
-        list.Add(path, std::move(item));
     }
 }
 
@@ -191,21 +196,25 @@ std::optional<std::string> NUpdateData::WhyNotFetched(const std::string& path) {
 }
 
 void NUpdateData::AddDataItem_Up(const std::string& s, const std::string& ver, const std::vector<std::string>& parts) {
-    auto items = NUpdateDataItem::Read(s, ver);
-    _dataUp._data.reserve(_dataUp._data.size() + items.size());
-    for (auto& item : items) {
-        if (!parts.empty() && std::find(parts.begin(), parts.end(), item.Part) == parts.end()) continue;
+    // The whole text is read once before anything is added, so that a malformed row adds
+    // nothing; the rows are then stored as they are read, never all held a second time.
+    size_t rows = 0;
+    detail::ForEachRow(s, [&rows](const detail::RowCells&) { ++rows; });
+    _dataUp._data.reserve(_dataUp._data.size() + rows);
+    detail::ForEachRow(s, [&](const detail::RowCells& row) {
+        if (!parts.empty() && std::find(parts.begin(), parts.end(), row.part) == parts.end()) return;
+        NUpdateDataItem item = ItemOf(row, ver);
         // A row from outside must never reach outside the download or persistent folder.
         if (auto why = WhyNotFetched(item.Path)) {
-            std::string row = item.ToString();
-            for (char& c : row)
+            std::string shown = item.ToString();
+            for (char& c : shown)
                 if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-            Engine::Log::Error("NUpdateData: a row is skipped because " + *why + ": " + row);
-            continue;
+            Engine::Log::Error("NUpdateData: a row is skipped because " + *why + ": " + shown);
+            return;
         }
         std::string path = item.Path;
         _dataUp.Add(path, std::move(item));
-    }
+    });
 }
 
 void NUpdateData::GetVerData_Old(std::function<void()> endFn) {
@@ -236,10 +245,9 @@ void NUpdateData::GetUpdateDatas(std::function<void()> endFn) {
         _dataDt.Clear();
         const auto& installed = _dataLocalNew->_data;
         const auto& shipped = _dataLocal->_data;
-        // Decided first and stored in one go, so that the two fetch lists take only the room
-        // of their rows (a list of a hundred thousand rows would leave a third of them spare).
-        std::vector<bool> fetches;
-        fetches.reserve(_dataUp._data.size());
+        // Marked first and stored in one go, so that the fetch list takes only the room of its
+        // rows (a list of a hundred thousand rows would leave a third of them spare).
+        size_t place = 0;
         for (const auto& [path, up] : _dataUp._data) {
             bool fetch;
             if (!_unrecorded.empty() && _unrecorded.contains(path) && detail::PersistentCopyExists(path)) {
@@ -250,17 +258,13 @@ void NUpdateData::GetUpdateDatas(std::function<void()> endFn) {
                 auto at = shipped.find(path);
                 fetch = at == shipped.end() || at->second.Key != up.Key;
             }
-            fetches.push_back(fetch);
+            if (fetch) _dataDt.Mark(place);
+            ++place;
         }
-        const size_t count = static_cast<size_t>(std::count(fetches.begin(), fetches.end(), true));
-        _data.reserve(count);
-        _dataDt._data.reserve(count);
-        size_t row = 0;
-        for (const auto& [path, up] : _dataUp._data) {
-            if (!fetches[row++]) continue;
-            _data.push_back(up);
-            _dataDt.Add(path, up);
-        }
+        _data.reserve(_dataDt.Count());
+        place = 0;
+        for (const auto& [path, up] : _dataUp._data)
+            if (_dataDt.Marked(place++)) _data.push_back(up);
         endFn();
     });
 }
@@ -295,17 +299,19 @@ Bytes NUpdateData::GetNewVerData() {
             [](const std::string& p, const NUpdateDataItem& item) { return order.Less(p, item.Path); });
         return it != _data.begin() && (it - 1)->Path == path ? &*(it - 1) : nullptr;
     };
-    // The text is written straight from the two lists: the installed rows in their order, each
-    // replaced by its new row, then the new paths in path order.
-    size_t size = 0;
-    for (const auto& [path, item] : _dataLocalNew->_data)
-        size += item.Part.size() + item.Path.size() + item.Key.size() + 16;
-    for (const auto& item : _data) size += item.Part.size() + item.Path.size() + item.Key.size() + 16;
+    // The text is written straight from the two lists into the compressed stream, a part at a
+    // time: the installed rows in their order, each replaced by its new row, then the new paths
+    // in path order. Only the compressed list is ever held whole.
+    constexpr size_t PartBytes = 64 * 1024;
+    ZlibCompress::Deflater deflater;
     std::string text;
-    text.reserve(size);
-    auto append = [&text](const NUpdateDataItem& item) {
+    text.reserve(PartBytes + 1024);
+    auto append = [&](const NUpdateDataItem& item) {
         text.append(item.Part).append(1, '|').append(item.Path).append(1, '|').append(item.Key).append(1, '|');
         text.append(std::to_string(item.Size)).append("\r\n");
+        if (text.size() < PartBytes) return;
+        deflater.Write(BytesView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+        text.clear();
     };
     for (const auto& [path, item] : _dataLocalNew->_data) {
         const NUpdateDataItem* replaced = newRow(path);
@@ -315,7 +321,8 @@ Bytes NUpdateData::GetNewVerData() {
         if (i + 1 < _data.size() && _data[i + 1].Path == _data[i].Path) continue;  // the last of a path counts
         if (!_dataLocalNew->ContainsKey(_data[i].Path)) append(_data[i]);
     }
-    return EncodeList(text);
+    deflater.Write(BytesView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    return deflater.Finish();
 }
 
 std::string NUpdateData::GetNewApkUrl() const {

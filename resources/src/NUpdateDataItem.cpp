@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "ListRows.h"
 #include "engine/net/Url.h"
 #include "resources/NUpdate.h"
 
@@ -36,8 +37,9 @@ std::string Shown(std::string_view row) {
 
 }  // namespace
 
-std::vector<NUpdateDataItem> NUpdateDataItem::Read(std::string_view s, const std::string& ver) {
-    std::vector<NUpdateDataItem> items;
+namespace detail {
+
+void ForEachRow(std::string_view s, const std::function<void(const RowCells&)>& take) {
     // A list saved with a byte-order mark: the mark is no part of the first row's part name
     // (kept, the first row would be filtered out of every part and never fetched).
     if (s.starts_with("\xEF\xBB\xBF")) s.remove_prefix(3);
@@ -67,17 +69,22 @@ std::vector<NUpdateDataItem> NUpdateDataItem::Read(std::string_view s, const std
                 if (bar == std::string_view::npos) break;
                 from = bar + 1;
             }
-            NUpdateDataItem item;
-            if (count < 4 || !ReadInt32(cells[3], item.Size))
+            RowCells read{cells[0], cells[1], cells[2]};
+            if (count < 4 || !ReadInt32(cells[3], read.size))
                 throw std::invalid_argument("version list: a row does not read: " + Shown(line));
-            item.Part = cells[0];
-            item.Path = cells[1];
-            item.Key = cells[2];
-            item.Ver = ver;
-            items.push_back(std::move(item));
+            take(read);
         }
         row = rowEnd == end ? end : rowEnd + 2;
     }
+}
+
+}  // namespace detail
+
+std::vector<NUpdateDataItem> NUpdateDataItem::Read(std::string_view s, const std::string& ver) {
+    std::vector<NUpdateDataItem> items;
+    detail::ForEachRow(s, [&](const detail::RowCells& row) {
+        items.push_back({std::string(row.part), std::string(row.path), std::string(row.key), row.size, ver});
+    });
     return items;
 }
 

@@ -70,21 +70,19 @@ bool NUpdateInPlay::IsLoading(const NL_Info& e) {
     if (!NUpdate::IsInited) return false;
     auto lists = NUpdate::_data.Get();
     if (!lists || _dataLoaded.ContainsKey(e._path)) return false;
-    const auto& fetchList = lists->_dataDt._data;
-    auto it = fetchList.find(e._path);
-    if (it == fetchList.end()) return false;
+    const NUpdateDataItem* row = lists->_dataDt.Find(e._path);
+    if (!row) return false;
     std::lock_guard lock(_dataFirstLock);
-    _dataFirst.push_back(it->second);
+    _dataFirst.push_back(*row);
     return true;
 }
 
 bool NUpdateInPlay::AddLoadFirst_noLock(const std::string& path) {
     auto lists = NUpdate::_data.Get();
     if (!lists) return false;
-    const auto& fetchList = lists->_dataDt._data;
-    auto it = fetchList.find(path);
-    if (it == fetchList.end()) return false;
-    _dataFirst.push_back(it->second);
+    const NUpdateDataItem* row = lists->_dataDt.Find(path);
+    if (!row) return false;
+    _dataFirst.push_back(*row);
     return true;
 }
 

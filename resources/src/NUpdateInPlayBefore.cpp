@@ -30,11 +30,10 @@ void NUpdateInPlayBefore::Init() {
     NDir::Init();
     _lists = NUpdate::_data.Get();
     if (!_lists) return;
-    const auto& fetchList = _lists->_dataDt._data;
     for (const auto& path : Files) {
-        auto it = fetchList.find(path);
-        if (it == fetchList.end()) continue;
-        const NUpdateDataItem& item = it->second;
+        const NUpdateDataItem* row = _lists->_dataDt.Find(path);
+        if (!row) continue;
+        const NUpdateDataItem& item = *row;
         if (!NUpdate::FileIsChanged(NDir::Sys_persistentDataPath + item.Path, item)) continue;
         _data.push_back(item);
         _nT.fetch_add(1);

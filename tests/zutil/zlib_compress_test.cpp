@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 
 #include "zutil/ZlibCompress.h"
@@ -86,6 +87,35 @@ TEST(ZlibCompressTest, RoundTrips) {
         EXPECT_EQ(check, c.data);
     }
     EXPECT_LT(ZlibCompress::CompressBytes(TextBytes(1 << 20)).size(), (1u << 20) / 3);
+}
+
+// A writer that makes its bytes as it goes hands them over in parts of any size, the output
+// growing many times over from its small start: the stream is the one CompressBytes makes of
+// the whole.
+TEST(ZlibCompressTest, ADeflaterFedInPartsMakesTheStreamOfTheWhole) {
+    struct Case {
+        const char* name;
+        Bytes data;
+        size_t part;
+    };
+    const Case cases[] = {
+        {"nothing", {}, 1},
+        {"text a byte at a time", TextBytes(5000), 1},
+        {"text in odd parts", TextBytes(3 << 20), 777},
+        {"incompressible in large parts", RandomBytes(1 << 20, 3), 300000},
+        {"zeros in one part", Bytes(1 << 20, 0), 1 << 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZlibCompress::Deflater deflater;
+        for (size_t at = 0; at < c.data.size(); at += c.part)
+            deflater.Write(QX::BytesView(c.data).subspan(at, std::min(c.part, c.data.size() - at)));
+        const Bytes packed = deflater.Finish();
+        EXPECT_EQ(packed, ZlibCompress::CompressBytes(c.data));
+        EXPECT_EQ(ZlibCompress::DecompressBytes(packed), c.data);
+        EXPECT_THROW(deflater.Write(c.data), std::logic_error) << "a finished stream takes no more";
+        EXPECT_THROW(deflater.Finish(), std::logic_error);
+    }
 }
 
 TEST(ZlibCompressTest, ReadsStreamsMadeByOtherZlibWriters) {

@@ -34,14 +34,67 @@ uInt Part(size_t n) { return static_cast<uInt>(std::min<size_t>(n, UINT_MAX)); }
 
 }  // namespace
 
-Bytes ZlibCompress::CompressBytes(BytesView b) {
+// ---- Deflater ----
+
+struct ZlibCompress::Deflater::State {
+    z_stream stream{};
     Buffer out;
-    out.Resize(compressBound(b.size()));
-    uLongf size = out.size;
-    int rc = compress2(out.data, &size, b.data(), b.size(), Z_DEFAULT_COMPRESSION);
+    size_t used = 0;  // compressed bytes in `out`
+    bool finished = false;
+
+    ~State() { deflateEnd(&stream); }
+
+    // Runs deflate over the input zlib holds until it has taken all of it (or, with Z_FINISH,
+    // until the stream has ended), growing the buffer by half whenever it is full.
+    void Run(int flush) {
+        for (;;) {
+            if (used == out.size) out.Resize(std::max<size_t>(out.size + out.size / 2, 64 * 1024));
+            stream.next_out = out.data + used;
+            stream.avail_out = Part(out.size - used);
+            const uInt room = stream.avail_out;
+            const int rc = deflate(&stream, flush);
+            used += room - stream.avail_out;
+            if (rc == Z_STREAM_END) return;
+            if (rc != Z_OK && rc != Z_BUF_ERROR) throw std::runtime_error("CompressBytes: zlib error " + std::to_string(rc));
+            if (flush == Z_NO_FLUSH && stream.avail_in == 0) return;
+        }
+    }
+};
+
+ZlibCompress::Deflater::Deflater(size_t expectedInput) : _state(std::make_unique<State>()) {
+    const int rc = deflateInit(&_state->stream, Z_DEFAULT_COMPRESSION);
     if (rc == Z_MEM_ERROR) throw std::bad_alloc();
     if (rc != Z_OK) throw std::runtime_error("CompressBytes: zlib error " + std::to_string(rc));
-    return Bytes(out.data, out.data + size);
+    if (expectedInput > 0) _state->out.Resize(deflateBound(&_state->stream, expectedInput));
+}
+
+ZlibCompress::Deflater::~Deflater() = default;
+
+void ZlibCompress::Deflater::Write(BytesView part) {
+    if (_state->finished) throw std::logic_error("ZlibCompress::Deflater: written after Finish");
+    // zlib counts in unsigned int, so a very large part is handed over in pieces.
+    while (!part.empty()) {
+        const uInt piece = Part(part.size());
+        _state->stream.next_in = const_cast<Bytef*>(part.data());
+        _state->stream.avail_in = piece;
+        _state->Run(Z_NO_FLUSH);
+        part = part.subspan(piece);
+    }
+}
+
+Bytes ZlibCompress::Deflater::Finish() {
+    if (_state->finished) throw std::logic_error("ZlibCompress::Deflater: finished twice");
+    _state->finished = true;
+    _state->stream.next_in = nullptr;
+    _state->stream.avail_in = 0;
+    _state->Run(Z_FINISH);
+    return Bytes(_state->out.data, _state->out.data + _state->used);
+}
+
+Bytes ZlibCompress::CompressBytes(BytesView b) {
+    Deflater deflater(b.size());
+    deflater.Write(b);
+    return deflater.Finish();
 }
 
 // ---- Inflater ----

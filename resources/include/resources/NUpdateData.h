@@ -25,6 +25,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "resources/FetchIndex.h"
 #include "resources/NUpdateDataItem.h"
 #include "resources/detail/ClassWide.h"
 #include "zutil/Bytes.h"
@@ -54,6 +55,7 @@ public:
     std::string ToString() const { return _ver; }
 };
 
+// Not copied: the look-up of the files to fetch reads the object's own remote list.
 class NUpdateData : public std::enable_shared_from_this<NUpdateData> {
 public:
     using Items = Dict<std::string, NUpdateDataItem>;  // by Path, in insertion order
@@ -64,8 +66,8 @@ public:
     std::string _verBigUrl;  // a complete new client package: absolute ("http...") or below _verUrl
     std::string _globalUrl;  // set by the game; not read here
     std::vector<NUpdateDataItem> _data;  // the files to fetch, in the remote list's order
-    Items _dataDt;                       // the same files by path
     Items _dataUp;                       // the remote list
+    FetchIndex _dataDt{_dataUp};         // the same files by path: marks on the remote list
     std::optional<Items> _dataLocal;     // the shipped list; read by GetVerData_Old
     std::optional<Items> _dataLocalNew;  // the installed list; read by GetVerData_Old
     CsVer _updateVer;                    // the target version
@@ -112,7 +114,8 @@ public:
     // Sorts _data by path and returns the bytes of a new "verDataNew.bytes", the installed list
     // with _data merged in: the rows already installed in their order (a path of _data takes
     // its new row there), then the new ones in ascending path order. _dataLocalNew stays as it
-    // was read (the merged list is written straight into the text rather than held twice).
+    // was read (the merged list is compressed as it is written, so that neither it nor its text
+    // is ever held whole).
     // Needs the local lists read (std::logic_error otherwise).
     Bytes GetNewVerData();
 

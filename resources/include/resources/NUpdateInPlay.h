@@ -13,8 +13,8 @@
 //
 // Threads. _dataFirst is shared by the main thread (IsLoading) and the update thread
 // (GetItem) under _dataFirstLock; _dataLoaded has its own lock; _data is the update thread's
-// alone while it runs. The fetch list NUpdate::_data->_dataDt is read by both and written by
-// neither during the update.
+// alone while it runs. The fetch list NUpdate::_data->_dataDt, and the remote list it looks up
+// through, are read by both and written by neither during the update.
 
 #include <atomic>
 #include <deque>

@@ -25,6 +25,29 @@ public:
 
     static Bytes CompressBytes(BytesView b);
 
+    // One zlib stream (the same level as CompressBytes) made from bytes given in parts, for
+    // writers that make their bytes as they go and so never hold them all at once. Only the
+    // compressed bytes are held; they grow by half as they need. One thread at a time.
+    class Deflater final {
+    public:
+        // expectedInput: what the parts will add up to, when known (room for its compressed
+        // form is taken at once); 0 grows from a small start.
+        explicit Deflater(std::size_t expectedInput = 0);
+        ~Deflater();
+        Deflater(const Deflater&) = delete;
+        Deflater& operator=(const Deflater&) = delete;
+
+        // Compresses the next part.
+        void Write(BytesView part);
+        // Ends the stream and hands over its bytes in an exact-size buffer; the deflater is then
+        // spent (std::logic_error for any later call).
+        Bytes Finish();
+
+    private:
+        struct State;
+        std::unique_ptr<State> _state;
+    };
+
     // The inverse of CompressBytes. Gives nothing, never throws, for bytes that are not exactly
     // one complete zlib stream: a bad header or check value, corrupt or truncated data, a preset
     // dictionary, or bytes after the end of the stream. Empty input is not a stream either; a
