@@ -88,10 +88,8 @@ std::string_view AsText(const Bytes& bytes) {
     return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-// A row as the lists hold it.
-NUpdateDataItem ItemOf(const detail::RowCells& row, const std::string& ver) {
-    return {std::string(row.part), std::string(row.path), std::string(row.key), row.size, ver};
-}
+// The version of the local lists' rows.
+const std::string NoVersion;
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -113,7 +111,7 @@ void FillList(NUpdateData::Items& list, const std::optional<std::vector<std::uin
     // Stored as read; the list is new, so a row that does not read empties it again.
     try {
         detail::ForEachRow(AsText(*inflated), [&](const detail::RowCells& row) {
-            list.Add(std::string(row.path), ItemOf(row, ""));
+            list.Add(row.part, row.path, row.key, row.size, NoVersion);
         });
     } catch (const std::exception& e) {
         list.Clear();
@@ -200,20 +198,21 @@ void NUpdateData::AddDataItem_Up(const std::string& s, const std::string& ver, c
     // nothing; the rows are then stored as they are read, never all held a second time.
     size_t rows = 0;
     detail::ForEachRow(s, [&rows](const detail::RowCells&) { ++rows; });
-    _dataUp._data.reserve(_dataUp._data.size() + rows);
+    _dataUp.reserve(_dataUp.Count() + rows);
+    std::string path;
     detail::ForEachRow(s, [&](const detail::RowCells& row) {
         if (!parts.empty() && std::find(parts.begin(), parts.end(), row.part) == parts.end()) return;
-        NUpdateDataItem item = ItemOf(row, ver);
         // A row from outside must never reach outside the download or persistent folder.
-        if (auto why = WhyNotFetched(item.Path)) {
-            std::string shown = item.ToString();
+        path.assign(row.path);
+        if (auto why = WhyNotFetched(path)) {
+            std::string shown =
+                NUpdateDataItem{std::string(row.part), path, std::string(row.key), row.size, ver}.ToString();
             for (char& c : shown)
                 if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
             Engine::Log::Error("NUpdateData: a row is skipped because " + *why + ": " + shown);
             return;
         }
-        std::string path = item.Path;
-        _dataUp.Add(path, std::move(item));
+        _dataUp.Add(row.part, row.path, row.key, row.size, ver);
     });
 }
 
@@ -243,28 +242,29 @@ void NUpdateData::GetUpdateDatas(std::function<void()> endFn) {
     GetVerData_Old([this, keep, endFn = std::move(endFn)] {
         _data.clear();
         _dataDt.Clear();
-        const auto& installed = _dataLocalNew->_data;
-        const auto& shipped = _dataLocal->_data;
+        const VersionList& installed = *_dataLocalNew;
+        const VersionList& shipped = *_dataLocal;
         // Marked first and stored in one go, so that the fetch list takes only the room of its
         // rows (a list of a hundred thousand rows would leave a third of them spare).
         size_t place = 0;
-        for (const auto& [path, up] : _dataUp._data) {
+        for (const auto& [path, up] : _dataUp) {
             bool fetch;
-            if (!_unrecorded.empty() && _unrecorded.contains(path) && detail::PersistentCopyExists(path)) {
+            if (!_unrecorded.empty() && _unrecorded.contains(std::string(path)) &&
+                detail::PersistentCopyExists(std::string(path))) {
                 fetch = true;  // put in place without being recorded: the lists cannot tell what it is
-            } else if (auto it = installed.find(path); it != installed.end()) {
-                fetch = it->second.Key != up.Key;  // the installed list decides
+            } else if (const VersionList::Row* own = installed.Find(path)) {
+                fetch = own->Key() != up.Key();  // the installed list decides
             } else {
-                auto at = shipped.find(path);
-                fetch = at == shipped.end() || at->second.Key != up.Key;
+                const VersionList::Row* at = shipped.Find(path);
+                fetch = !at || at->Key() != up.Key();
             }
             if (fetch) _dataDt.Mark(place);
             ++place;
         }
         _data.reserve(_dataDt.Count());
         place = 0;
-        for (const auto& [path, up] : _dataUp._data)
-            if (_dataDt.Marked(place++)) _data.push_back(up);
+        for (const auto& [path, up] : _dataUp)
+            if (_dataDt.Marked(place++)) _data.push_back(up.Item());
         endFn();
     });
 }
@@ -293,10 +293,10 @@ Bytes NUpdateData::GetNewVerData() {
         sorted[j] = static_cast<std::uint32_t>(j);
     }
     // The row of _data for a path: the last one of that path.
-    auto newRow = [&](const std::string& path) -> const NUpdateDataItem* {
-        auto it = std::upper_bound(
-            _data.begin(), _data.end(), path,
-            [](const std::string& p, const NUpdateDataItem& item) { return order.Less(p, item.Path); });
+    auto newRow = [&](std::string_view path) -> const NUpdateDataItem* {
+        auto it =
+            std::upper_bound(_data.begin(), _data.end(), path,
+                             [](std::string_view p, const NUpdateDataItem& item) { return order.Less(p, item.Path); });
         return it != _data.begin() && (it - 1)->Path == path ? &*(it - 1) : nullptr;
     };
     // The text is written straight from the two lists into the compressed stream, a part at a
@@ -306,20 +306,23 @@ Bytes NUpdateData::GetNewVerData() {
     ZlibCompress::Deflater deflater;
     std::string text;
     text.reserve(PartBytes + 1024);
-    auto append = [&](const NUpdateDataItem& item) {
-        text.append(item.Part).append(1, '|').append(item.Path).append(1, '|').append(item.Key).append(1, '|');
-        text.append(std::to_string(item.Size)).append("\r\n");
+    auto append = [&](std::string_view part, std::string_view path, std::string_view key, std::int32_t size) {
+        text.append(part).append(1, '|').append(path).append(1, '|').append(key).append(1, '|');
+        text.append(std::to_string(size)).append("\r\n");
         if (text.size() < PartBytes) return;
         deflater.Write(BytesView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
         text.clear();
     };
-    for (const auto& [path, item] : _dataLocalNew->_data) {
-        const NUpdateDataItem* replaced = newRow(path);
-        append(replaced ? *replaced : item);
+    for (const auto& [path, row] : *_dataLocalNew) {
+        if (const NUpdateDataItem* replaced = newRow(path))
+            append(replaced->Part, replaced->Path, replaced->Key, replaced->Size);
+        else
+            append(row.Part(), path, row.Key(), row.Size());
     }
     for (size_t i = 0; i < _data.size(); ++i) {
-        if (i + 1 < _data.size() && _data[i + 1].Path == _data[i].Path) continue;  // the last of a path counts
-        if (!_dataLocalNew->ContainsKey(_data[i].Path)) append(_data[i]);
+        const NUpdateDataItem& item = _data[i];
+        if (i + 1 < _data.size() && _data[i + 1].Path == item.Path) continue;  // the last of a path counts
+        if (!_dataLocalNew->ContainsKey(item.Path)) append(item.Part, item.Path, item.Key, item.Size);
     }
     deflater.Write(BytesView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     return deflater.Finish();

@@ -70,19 +70,19 @@ bool NUpdateInPlay::IsLoading(const NL_Info& e) {
     if (!NUpdate::IsInited) return false;
     auto lists = NUpdate::_data.Get();
     if (!lists || _dataLoaded.ContainsKey(e._path)) return false;
-    const NUpdateDataItem* row = lists->_dataDt.Find(e._path);
+    auto row = lists->_dataDt[e._path];
     if (!row) return false;
     std::lock_guard lock(_dataFirstLock);
-    _dataFirst.push_back(*row);
+    _dataFirst.push_back(std::move(*row));
     return true;
 }
 
 bool NUpdateInPlay::AddLoadFirst_noLock(const std::string& path) {
     auto lists = NUpdate::_data.Get();
     if (!lists) return false;
-    const NUpdateDataItem* row = lists->_dataDt.Find(path);
+    auto row = lists->_dataDt[path];
     if (!row) return false;
-    _dataFirst.push_back(*row);
+    _dataFirst.push_back(std::move(*row));
     return true;
 }
 

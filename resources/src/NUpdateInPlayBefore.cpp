@@ -31,7 +31,7 @@ void NUpdateInPlayBefore::Init() {
     _lists = NUpdate::_data.Get();
     if (!_lists) return;
     for (const auto& path : Files) {
-        const NUpdateDataItem* row = _lists->_dataDt.Find(path);
+        auto row = _lists->_dataDt[path];
         if (!row) continue;
         const NUpdateDataItem& item = *row;
         if (!NUpdate::FileIsChanged(NDir::Sys_persistentDataPath + item.Path, item)) continue;

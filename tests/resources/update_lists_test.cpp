@@ -158,7 +158,7 @@ TEST_F(UpdateLists, AddDataItemUpFiltersByPartAndAccumulates) {
     EXPECT_EQ(one->Key, K2) << "a path read again takes the later row";
     EXPECT_EQ(one->Ver, "v2");
     Strings order;
-    for (const auto& [path, item] : data()._dataUp._data) order.push_back(path);
+    for (const auto& [path, row] : data()._dataUp) order.emplace_back(path);
     EXPECT_EQ(order, (Strings{"1", "3", "2"})) << "a replaced path keeps its place";
     EXPECT_THROW(data().AddDataItem_Up("a|x|k|1\r\na|y|k\r\n", "v", {}), std::invalid_argument);
     EXPECT_FALSE(data()._dataUp.ContainsKey("x")) << "a malformed text adds nothing";

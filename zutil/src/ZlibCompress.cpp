@@ -55,7 +55,8 @@ struct ZlibCompress::Deflater::State {
             const int rc = deflate(&stream, flush);
             used += room - stream.avail_out;
             if (rc == Z_STREAM_END) return;
-            if (rc != Z_OK && rc != Z_BUF_ERROR) throw std::runtime_error("CompressBytes: zlib error " + std::to_string(rc));
+            if (rc != Z_OK && rc != Z_BUF_ERROR)
+                throw std::runtime_error("CompressBytes: zlib error " + std::to_string(rc));
             if (flush == Z_NO_FLUSH && stream.avail_in == 0) return;
         }
     }

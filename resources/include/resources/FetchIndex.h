@@ -13,18 +13,17 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "resources/NUpdateDataItem.h"
-#include "zutil/Dict.h"
+#include "resources/VersionList.h"
 
 namespace QX {
 
 class FetchIndex {
 public:
-    using Items = Dict<std::string, NUpdateDataItem>;
-
-    explicit FetchIndex(const Items& remote) : _remote(&remote) {}
+    explicit FetchIndex(const VersionList& remote) : _remote(&remote) {}
     FetchIndex(const FetchIndex&) = delete;
     FetchIndex& operator=(const FetchIndex&) = delete;
 
@@ -43,25 +42,25 @@ public:
 
     // The remote row of the path when it is to be fetched, else null; valid while the remote
     // list stays as it is.
-    const NUpdateDataItem* Find(const std::string& path) const {
-        const auto it = _remote->_data.find(path);
-        if (it == _remote->_data.end()) return nullptr;
-        return Marked(static_cast<std::size_t>(it - _remote->_data.begin())) ? &it->second : nullptr;
+    const VersionList::Row* Find(std::string_view path) const {
+        const auto it = _remote->find(path);
+        if (it == _remote->end()) return nullptr;
+        return Marked(static_cast<std::size_t>(it - _remote->begin())) ? &it->second : nullptr;
     }
-    bool ContainsKey(const std::string& path) const { return Find(path) != nullptr; }
+    bool ContainsKey(std::string_view path) const { return Find(path) != nullptr; }
     // A copy of the row, or nothing when the path is not to be fetched.
-    std::optional<NUpdateDataItem> operator[](const std::string& path) const {
-        const NUpdateDataItem* row = Find(path);
-        return row ? std::optional<NUpdateDataItem>(*row) : std::nullopt;
+    std::optional<NUpdateDataItem> operator[](std::string_view path) const {
+        const VersionList::Row* row = Find(path);
+        return row ? std::optional<NUpdateDataItem>(row->Item()) : std::nullopt;
     }
-    bool TryGet(const std::string& path, NUpdateDataItem& out) const {
-        const NUpdateDataItem* row = Find(path);
-        if (row) out = *row;
+    bool TryGet(std::string_view path, NUpdateDataItem& out) const {
+        const VersionList::Row* row = Find(path);
+        if (row) out = row->Item();
         return row != nullptr;
     }
 
 private:
-    const Items* _remote;
+    const VersionList* _remote;
     std::vector<bool> _marked;  // by place in the remote list
     std::size_t _count = 0;
 };

@@ -27,9 +27,9 @@
 
 #include "resources/FetchIndex.h"
 #include "resources/NUpdateDataItem.h"
+#include "resources/VersionList.h"
 #include "resources/detail/ClassWide.h"
 #include "zutil/Bytes.h"
-#include "zutil/Dict.h"
 
 namespace QX {
 
@@ -58,7 +58,7 @@ public:
 // Not copied: the look-up of the files to fetch reads the object's own remote list.
 class NUpdateData : public std::enable_shared_from_this<NUpdateData> {
 public:
-    using Items = Dict<std::string, NUpdateDataItem>;  // by Path, in insertion order
+    using Items = VersionList;  // by Path, in insertion order, each row's text held once
 
     // clang-format off
     std::string _ver;        // set by the game; not read here
