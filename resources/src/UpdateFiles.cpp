@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
@@ -112,64 +114,96 @@ std::mutex& UnrecordedLock() {
 
 std::string UnrecordedPath() { return NDir::Sys_persistentDataPath + std::string(NUpdateData::UnrecordedList); }
 
-// The paths of the file, in its order; called under UnrecordedLock.
-std::vector<std::string> ReadUnrecordedLocked() {
-    std::vector<std::string> paths;
-    auto bytes = ZFile::GetFileBytes(UnrecordedPath());
-    if (!bytes) return paths;
-    std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+// The file's rows as views into its bytes, in its order; called under UnrecordedLock.
+struct UnrecordedFile {
+    std::optional<Bytes> bytes;
+    std::vector<std::string_view> paths;
+};
+UnrecordedFile ReadUnrecordedLocked() {
+    UnrecordedFile file{ZFile::GetFileBytes(UnrecordedPath()), {}};
+    if (!file.bytes) return file;
+    std::string_view text(reinterpret_cast<const char*>(file.bytes->data()), file.bytes->size());
     while (!text.empty()) {
         const size_t end = text.find("\r\n");
         std::string_view row = text.substr(0, end);
-        if (!row.empty()) paths.emplace_back(row);
+        if (!row.empty()) file.paths.push_back(row);
         if (end == std::string_view::npos) break;
         text.remove_prefix(end + 2);
     }
-    return paths;
+    return file;
 }
 
-void WriteUnrecordedLocked(const std::vector<std::string>& paths) {
+void WriteUnrecordedLocked(const std::vector<std::string_view>& paths) {
     if (paths.empty()) {
         std::error_code error;
         std::filesystem::remove(UnrecordedPath(), error);
         if (error) throw IOError("cannot delete '" + UnrecordedPath() + "': " + error.message());
         return;
     }
+    size_t size = 0;
+    for (std::string_view path : paths) size += path.size() + 2;
     std::string text;
-    for (const auto& path : paths) text.append(path).append("\r\n");
+    text.reserve(size);
+    for (std::string_view path : paths) text.append(path).append("\r\n");
     ZFile::CreateFile(BytesView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), UnrecordedPath());
+}
+
+// The rows' places in path order (of one path, the earlier first): a set of their paths that
+// costs four bytes a row, where a hash set of a hundred thousand paths costs megabytes.
+std::vector<std::uint32_t> ByPath(const std::vector<NUpdateDataItem>& rows) {
+    std::vector<std::uint32_t> order(rows.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return rows[a].Path < rows[b].Path; });
+    return order;
+}
+
+bool HasPath(const std::vector<NUpdateDataItem>& rows, const std::vector<std::uint32_t>& byPath,
+             std::string_view path) {
+    auto it = std::lower_bound(byPath.begin(), byPath.end(), path,
+                               [&](std::uint32_t row, std::string_view p) { return rows[row].Path < p; });
+    return it != byPath.end() && rows[*it].Path == path;
 }
 
 }  // namespace
 
 std::unordered_set<std::string> ReadUnrecorded() {
     std::lock_guard lock(UnrecordedLock());
-    auto paths = ReadUnrecordedLocked();
-    return {std::make_move_iterator(paths.begin()), std::make_move_iterator(paths.end())};
+    const auto file = ReadUnrecordedLocked();
+    std::unordered_set<std::string> paths;
+    for (std::string_view path : file.paths) paths.emplace(path);
+    return paths;
 }
 
 void AddUnrecorded(const std::vector<NUpdateDataItem>& rows) {
     if (rows.empty()) return;
     std::lock_guard lock(UnrecordedLock());
-    auto paths = ReadUnrecordedLocked();
-    const size_t before = paths.size();
-    paths.reserve(paths.size() + rows.size());  // before the views below: they must not move
-    std::unordered_set<std::string_view> known(paths.begin(), paths.end());
-    for (const auto& row : rows)
-        if (known.insert(row.Path).second) paths.push_back(row.Path);
-    if (paths.size() != before) WriteUnrecordedLocked(paths);
+    auto file = ReadUnrecordedLocked();
+    std::vector<std::string_view> known = file.paths;
+    std::sort(known.begin(), known.end());
+    // Each path once, where it first comes, unless the file has it already.
+    const auto byPath = ByPath(rows);
+    std::vector<bool> adds(rows.size(), false);
+    for (size_t k = 0; k < byPath.size(); ++k) {
+        const std::string& path = rows[byPath[k]].Path;
+        if (k > 0 && rows[byPath[k - 1]].Path == path) continue;
+        adds[byPath[k]] = !std::binary_search(known.begin(), known.end(), std::string_view(path));
+    }
+    const size_t before = file.paths.size();
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (adds[i]) file.paths.push_back(rows[i].Path);
+    if (file.paths.size() != before) WriteUnrecordedLocked(file.paths);
 }
 
 void RemoveUnrecorded(const std::vector<NUpdateDataItem>& rows) {
     std::lock_guard lock(UnrecordedLock());
-    auto paths = ReadUnrecordedLocked();
-    if (paths.empty()) return;
-    std::unordered_set<std::string_view> recorded;
-    for (const auto& row : rows) recorded.insert(row.Path);
-    std::vector<std::string> left;
-    for (auto& path : paths)
-        if (!recorded.contains(path)) left.push_back(std::move(path));
-    if (left.size() != paths.size()) WriteUnrecordedLocked(left);
+    auto file = ReadUnrecordedLocked();
+    if (file.paths.empty()) return;
+    const auto byPath = ByPath(rows);
+    std::vector<std::string_view> left;
+    for (std::string_view path : file.paths)
+        if (!HasPath(rows, byPath, path)) left.push_back(path);
+    if (left.size() != file.paths.size()) WriteUnrecordedLocked(left);
 }
 
 bool PersistentCopyExists(const std::string& path) {
