@@ -297,10 +297,12 @@ int main() {
     const fs::path work = fs::temp_directory_path() / ("tarvex-update-bench-" + std::to_string(getpid()));
     // First, while this process is still small: the kernel counts the memory of the process that
     // starts a program into that program's peak, so a big bench process would hide the figure.
-    if (!getenv("TARVEX_BENCH_QUICK")) BigFile(work);
-    MemoryByRows(work);
+    // TARVEX_BENCH_NORMAL_ONLY: the normal update's two rows alone, for work on the download path.
+    const bool normalOnly = getenv("TARVEX_BENCH_NORMAL_ONLY") != nullptr;
+    if (!getenv("TARVEX_BENCH_QUICK") && !normalOnly) BigFile(work);
+    if (!normalOnly) MemoryByRows(work);
     NormalUpdate(work, 1000, 16 * 1024);
     NormalUpdate(work, 20000, 256);
-    CompareLists(work);
+    if (!normalOnly) CompareLists(work);
     fs::remove_all(work);
 }

@@ -48,6 +48,8 @@ struct HttpClient::Job : detail::Delivery {
     CURL* easy = nullptr;
     // clang-format on
     int fd = -1;
+    int openErrno = 0;             // errno of a failed opening of the file
+    bool created = false;          // the file has been opened (created or truncated)
     int writeErrno = 0;            // errno of a failed write into the file
     bool tooLong = false;          // the body went beyond maxBytes
     bool responseStarted = false;  // a byte of a response has arrived
@@ -144,9 +146,27 @@ private:
         return n;
     }
 
+    // Creates or truncates the job's file, once; false when that failed (openErrno says why).
+    static bool OpenFile(Job& job) {
+        if (job.created) return true;
+        if (job.openErrno != 0) return false;
+        job.fd = ::open(job.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (job.fd < 0) {
+            job.openErrno = errno;
+            return false;
+        }
+        job.created = true;
+        return true;
+    }
+
+    static std::string CannotOpen(const Job& job) {
+        return "cannot open " + job.path.string() + ": " + ErrnoText(job.openErrno);
+    }
+
     static size_t OnBody(char* data, size_t size, size_t count, void* user) {
         Job& job = *static_cast<Job*>(user);
         const size_t n = size * count;
+        if (!OpenFile(job)) return CURL_WRITEFUNC_ERROR;  // a response quicker than the round's end
         if (!job.totalKnown) {
             curl_off_t length = -1;
             curl_easy_getinfo(job.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
@@ -195,6 +215,12 @@ private:
 
             int running = 0;
             curl_multi_perform(_multi, &running);
+            // The requests just begun are on their way: their files are made while the server
+            // answers rather than before the request leaves (creating a file in a large folder
+            // costs about as much as a small response's round trip). A file that cannot be made
+            // ends its download below.
+            for (const auto& job : _active)
+                if (!job->created) OpenFile(*job);
             int left = 0;
             while (CURLMsg* message = curl_multi_info_read(_multi, &left)) {
                 if (message->msg != CURLMSG_DONE) continue;
@@ -211,6 +237,10 @@ private:
                 const auto deadline = (job.responseStarted ? job.lastActivity : job.started) + limit;
                 if (job.cancelRequested.load()) {
                     End(job, CancelledResult());
+                } else if (job.openErrno != 0) {
+                    HttpResult result;
+                    result.error = CannotOpen(job);
+                    End(job, std::move(result));
                 } else if (limit.count() > 0 && now >= deadline) {
                     const auto ms = std::to_string(limit.count());
                     Fail(job, job.responseStarted ? "read/write time-out: no data for " + ms + " ms"
@@ -271,12 +301,7 @@ private:
 
     void Begin(std::shared_ptr<Job> job) {
         if (job->cancelRequested.load()) return End(*job, CancelledResult());
-        job->fd = ::open(job->path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (job->fd < 0) {
-            HttpResult result;
-            result.error = "cannot open " + job->path.string() + ": " + ErrnoText(errno);
-            return End(*job, std::move(result));
-        }
+        // The file is made once the request has left (see Drive).
         CURL* easy = AcquireEasy();
         job->easy = easy;
         curl_easy_setopt(easy, CURLOPT_URL, job->url.c_str());
@@ -299,7 +324,11 @@ private:
         long status = 0;
         curl_easy_getinfo(job.easy, CURLINFO_RESPONSE_CODE, &status);
         result.status = static_cast<int>(status);
-        if (code == CURLE_OK && (status < 200 || status >= 300)) {
+        // A transfer done within the round that began it, with an empty body, has no file yet.
+        if (code == CURLE_OK) OpenFile(job);
+        if (job.openErrno != 0) {
+            result.error = CannotOpen(job);
+        } else if (code == CURLE_OK && (status < 200 || status >= 300)) {
             // Not an error to libcurl: a redirect without a target, say. Not the file either.
             result.error = "HTTP status " + std::to_string(status);
         } else if (code == CURLE_OK) {
@@ -369,7 +398,7 @@ private:
                 result.error = "cannot write " + job.path.string() + ": " + ErrnoText(errno);
             }
             job.fd = -1;
-            if (!result.ok) ::unlink(job.path.c_str());
+            if (!result.ok && job.created) ::unlink(job.path.c_str());
         }
         // Keeps the job alive until its completion has been posted.
         const auto self = job.shared_from_this();

@@ -277,6 +277,45 @@ TEST_F(HttpClientTest, FailuresBeforeTheResponseAreErrors) {
     }
 }
 
+TEST_F(HttpClientTest, AFileThatCannotBeMadeEndsItsDownloadWhateverTheServerDoes) {
+    // The file is made while the request is on its way: a failure to make it must end the
+    // download with its own error, whether the answer is there already or never comes.
+    FaultServer faults;
+    faults.Serve("/fine", Pattern(20000, 5));
+    faults.StallHeaders("/silent");
+    fs::create_directories(out / "in-the-way");
+    struct Case {
+        std::string name;
+        std::string url;
+        fs::path path;
+    };
+    const Case cases[] = {
+        {"no folder, quick answer", faults.Url("/fine"), out / "no-such-folder" / "fine.bin"},
+        {"no folder, no answer", faults.Url("/silent"), out / "no-such-folder" / "silent.bin"},
+        {"folder in the way, quick answer", faults.Url("/fine"), out / "in-the-way"},
+        {"folder in the way, no answer", faults.Url("/silent"), out / "in-the-way"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Events events;
+        HttpClient client;
+        client.SetResponseTimeout(5s);  // far beyond the moment the file fails
+        size_t seen = 0;
+        client.OnBody = [&](const char*, size_t size) { seen += size; };
+        events.Attach(client);
+        const HttpResult result = client.DownloadFileBlocking(c.url, c.path);
+        EXPECT_FALSE(result.ok);
+        EXPECT_FALSE(result.cancelled);
+        EXPECT_NE(result.error.find("cannot open " + c.path.string()), std::string::npos) << result.error;
+        EXPECT_EQ(result.bytes, 0);
+        EXPECT_EQ(seen, 0u) << "bytes passed on that no file holds";
+        EXPECT_EQ(events.Completions().size(), 1u);
+    }
+    EXPECT_FALSE(fs::exists(out / "no-such-folder"));
+    EXPECT_TRUE(fs::is_directory(out / "in-the-way")) << "what was in the way is left as it was";
+    faults.ReleaseStalls();
+}
+
 TEST_F(HttpClientTest, TheBodyHandlerSeesExactlyTheBytesWrittenToTheFile) {
     const std::string big = Pattern(3 * 1024 * 1024 + 777, 11);
     const std::string chunked = Pattern(100000, 12);

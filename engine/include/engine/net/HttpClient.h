@@ -110,7 +110,7 @@ public:
     BodyHandler OnBody;
 
     // Starts fetching url (http or https) into path and returns at once. The file is created
-    // or truncated when the transfer begins; a download that fails or is cancelled removes
+    // or truncated as the request goes out; a download that fails or is cancelled removes
     // it, so a failure never leaves a partial file behind. Redirects are followed (up to
     // ten). A final status other than 2xx (the error then reads "HTTP status 404 (Not Found)"),
     // a body shorter than its announced length, a connection or name-resolution failure, a
