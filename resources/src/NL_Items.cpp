@@ -131,15 +131,9 @@ void TakeTreeOfThePath(NL_Info& d, Engine::AssetBundle& bundle) { d._dataU = bun
 // ---- bundles ----
 
 Engine::Routine NL_Item_AB::Load_Resources() {
-// clang-format off
-// clang-format off
-// clang-format off
     // clang-format on
     EndLoad_OnError("");  // there are no packaged bundles
     co_return;
-    // clang-format on
-    // clang-format on
-    // clang-format on
 }
 
 // The bundle itself is opened by its file-system path.

@@ -308,12 +308,6 @@ void NWeb1::Dispose() {
     _gate->Close();  // a completion of an earlier item may still be on its way out
     detail::JoinOrDetach(t);  // Dispose from F_End on the start thread: it ends by itself
 }
-    // clang-format off
-    // clang-format off
-    // clang-format off
 // clang-format on
 
 }  // namespace QX
-// clang-format on
-// clang-format on
-// clang-format on

@@ -33,14 +33,8 @@ TEST(OStringTest, SubstringCutsAfterTheFirstStartMarker) {
         {"a[b]c", "", "a[b]c"},
         {"a[b]c", "a[b]c", ""},
     };
-        // clang-format off
-        // clang-format off
-        // clang-format off
     // clang-format on
     for (const auto& c : cases) EXPECT_EQ(OString::Substring(c.info, c.start), c.expected) << c.info << " " << c.start;
-    // clang-format on
-    // clang-format on
-    // clang-format on
 }
 
 TEST(OStringTest, SubstringBetweenMarkersNeedsAnEndMarkerAfterTheStart) {

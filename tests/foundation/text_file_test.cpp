@@ -55,17 +55,11 @@ const struct DetectionCase {
     {"\xFF\xFE", kDefault, "two bytes"},
     {"\x80" "abc", kDefault, "a continuation byte first"},
 };
-    // clang-format off
-    // clang-format off
-    // clang-format off
 // clang-format on
 
 }  // namespace
 
 TEST(OTextFile, DetectionOfByteStrings) {
-    // clang-format on
-    // clang-format on
-    // clang-format on
     for (const auto& c : kDetection) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(detail::EncodingOfBytes(c.bytes), c.expected);

@@ -118,12 +118,6 @@ private:
     size_t _count = 0;                // entries in lanes
     size_t _stale = 0;                // entries of stopped routines, staged or in lanes
 };
-    // clang-format off
-    // clang-format off
-    // clang-format off
 // clang-format on
 
 }  // namespace Engine::detail
-// clang-format on
-// clang-format on
-// clang-format on

@@ -23,7 +23,6 @@ namespace {
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path, std::string* error) {
-    // clang-format on
     QX::detail::RegularFile failure;
     auto bytes = QX::detail::ReadRegularFile(path, &failure);
     if (!bytes && error) {

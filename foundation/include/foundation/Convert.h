@@ -134,23 +134,11 @@ void AppendText(std::string& out, const T& value, const Culture& culture = Cultu
     } else if constexpr (detail::IsOptional<T>::value || detail::IsSmartPointer<T>::value || std::is_pointer_v<T>) {
         AppendText(out, *value, culture);
         // clang-format off
-    // clang-format off
-    // clang-format off
-    // clang-format off
     } else if constexpr (requires { { value.ToString() } -> std::convertible_to<std::string_view>; }) {
-        // clang-format on
-        // clang-format on
-        // clang-format on
         // clang-format on
         out += value.ToString();
         // clang-format off
-    // clang-format off
-    // clang-format off
-    // clang-format off
     } else if constexpr (requires(std::ostream& os) { os << value; }) {
-        // clang-format on
-        // clang-format on
-        // clang-format on
         // clang-format on
         std::ostringstream os;
         os << value;

@@ -54,13 +54,7 @@ void AppendFormatted(std::string& out, const T& value, std::string_view spec, co
     } else if constexpr (detail::IsOptional<T>::value) {
         AppendFormatted(out, *value, spec, culture);
         // clang-format off
-    // clang-format off
-    // clang-format off
-    // clang-format off
     } else if constexpr (requires { { value.ToString(spec, culture) } -> std::convertible_to<std::string_view>; }) {
-        // clang-format on
-        // clang-format on
-        // clang-format on
         // clang-format on
         out += value.ToString(spec, culture);
     } else {

@@ -48,13 +48,7 @@ constexpr bool IsNullValue(const T& value) {
     } else if constexpr (detail::IsSmartPointer<T>::value || detail::IsFunction<T>::value || std::is_pointer_v<T>) {
         return !value;
         // clang-format off
-    // clang-format off
-    // clang-format off
-    // clang-format off
     } else if constexpr (requires { { value.IsNull() } -> std::convertible_to<bool>; }) {
-        // clang-format on
-        // clang-format on
-        // clang-format on
         // clang-format on
         return value.IsNull();
     } else {

@@ -84,12 +84,6 @@ private:
     std::shared_ptr<NUpdateData> _lists;   // NUpdate::_data as Init found it
     std::atomic<bool> _running{false};     // the thread has not finished
 };
-    // clang-format off
-    // clang-format off
-    // clang-format off
 // clang-format on
 
 }  // namespace QX
-// clang-format on
-// clang-format on
-// clang-format on

@@ -194,12 +194,6 @@ private:
     std::shared_ptr<detail::KnownFolders> _folders;  // the folders its items made or found
     mutable std::mutex _lock;          // guards _ds, _enable, _t and _webC
 };
-    // clang-format off
-    // clang-format off
-    // clang-format off
 // clang-format on
 
 }  // namespace QX
-// clang-format on
-// clang-format on
-// clang-format on

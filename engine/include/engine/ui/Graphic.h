@@ -125,7 +125,6 @@ private:
     mutable StructureCached<int> _stencilDepth;
     // clang-format on
 };
-// clang-format on
 
 // Rebuilds every marked graphic now (what the UI-rebuild phase of a frame does).
 void RebuildMarkedGraphics();
