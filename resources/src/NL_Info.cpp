@@ -128,6 +128,7 @@ void NL_Info::Clear() {
     _onLoadItemEnd = nullptr;
     _resolveAtStart = false;
     _loadingMark.clear();
+    _loadingHash = 0;
 }
 
 std::string NL_Info::GetAB_Ext() const {

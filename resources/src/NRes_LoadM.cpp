@@ -100,7 +100,9 @@ void NRes_LoadM::ChangeScene() {
 
 void NRes_LoadM::AddLoadData(std::shared_ptr<NL_Info> d) {
     // One look-up: the record's mark is set first, and dropped again when the file is loading.
-    auto [mark, fresh] = _data_loading.Insert(d->MarkAsLoading());
+    const std::string_view own = d->MarkAsLoading();
+    d->_loadingHash = detail::FlatViewSet::Hash(own);
+    auto [mark, fresh] = _data_loading.Insert(own, d->_loadingHash);
     if (!fresh) {
         d->_loadingMark.clear();
         AddWaitData(mark, std::move(d));
@@ -153,7 +155,7 @@ void NRes_LoadM::LoadItemEnd(NL_Info* raw) {
     // Only the record that marked its file frees the mark and has waiters; a held-back request
     // is not marked.
     if (const std::string_view mark = raw->_loadingMark; !mark.empty()) {
-        _data_loading.Erase(mark);
+        _data_loading.Erase(mark, raw->_loadingHash);
         if (auto it = _dataWait.empty() ? _dataWait.end() : _dataWait.find(mark); it != _dataWait.end()) {
             auto waiters = std::move(it->second);
             _dataWait.erase(it);

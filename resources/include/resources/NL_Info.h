@@ -95,6 +95,8 @@ private:
         _loadingMark.assign(_fullPath_sys);
         return _loadingMark;
     }
+    // The hash of the loading mark in that set, kept for the removal at the end of the load.
+    std::size_t _loadingHash = 0;
 
     void CheckEn();
 
