@@ -99,6 +99,8 @@ private:
     std::size_t _loadingHash = 0;
 
     void CheckEn();
+    // GetAB_Ext without a string of its own.
+    std::string_view AbExtension() const;
 
     std::string _loadingMark;
 };
