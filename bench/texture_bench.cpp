@@ -47,6 +47,12 @@ const std::vector<std::uint8_t>& Picture() {
 void TextureLoadImage(benchmark::State& state) {
     const auto& png = Picture();
     auto texture = Engine::Texture2D::Create(0, 0, "bench");
+    // A texture loaded again keeps its picture until the next one has decoded, so two pictures'
+    // memory is in use from then on; the first two loads take it from the system (page faults
+    // on 32 MiB), which the reference, with its one buffer kept by the allocator between runs,
+    // pays only once in the program. Both are timed in that steady state.
+    for (int i = 0; i < 2; ++i)
+        if (!texture->LoadImage(png)) state.SkipWithError("LoadImage failed");
     for (auto _ : state) {
         if (!texture->LoadImage(png)) state.SkipWithError("LoadImage failed");
         benchmark::DoNotOptimize(texture->image().rgba.data());

@@ -19,7 +19,7 @@ bool FileExists(const std::string& path) {
 }
 
 // The folder, the relative path and the extension, with nothing between them.
-void Join(std::string& out, const std::string& folder, const std::string& p, const std::string& ext) {
+void Join(std::string& out, const std::string& folder, const std::string& p, std::string_view ext) {
     out.clear();
     out.reserve(folder.size() + p.size() + ext.size());
     out.append(folder).append(p).append(ext);
@@ -28,7 +28,7 @@ void Join(std::string& out, const std::string& folder, const std::string& p, con
 // A base folder's URL form joined with a relative path. The relative part is percent-escaped
 // as the folder is, so the URL names the same file as the file-system path (a '%' in a name
 // stays a '%').
-void JoinUrl(std::string& out, const std::string& folderUrl, const std::string& p, const std::string& ext) {
+void JoinUrl(std::string& out, const std::string& folderUrl, const std::string& p, std::string_view ext) {
     out.clear();
     out.reserve(folderUrl.size() + p.size() + ext.size());
     out.append(folderUrl);
@@ -75,7 +75,7 @@ bool NL_Info::Resolve(bool withUrl) {
         _pathType = NResPathType::Resources;
         return true;
     }
-    const std::string ext = GetAB_Ext();
+    const std::string_view ext = AbExtension();
     std::string lowered;
     if (_path.ends_with(".ab")) lowered = ToLowerAscii(_path);
     const std::string& p = lowered.empty() ? _path : lowered;
@@ -103,7 +103,7 @@ bool NL_Info::Resolve(bool withUrl) {
     if (Engine::Application::isWindows() && !FileExists(_fullPath_sys)) {
         // The URL form is the file URL of the development path (not the bare path, which a web
         // request does not take).
-        _fullPath_sys = NResBase::_PathAB + p + ext;
+        Join(_fullPath_sys, NResBase::_PathAB, p, ext);
         if (withUrl) _fullPath_www = FileUrl(_fullPath_sys);
         if (!FileExists(_fullPath_sys)) {
             _fileNoExist = true;
@@ -128,9 +128,12 @@ void NL_Info::Clear() {
     _onLoadItemEnd = nullptr;
     _resolveAtStart = false;
     _loadingMark.clear();
+    _loadingHash = 0;
 }
 
-std::string NL_Info::GetAB_Ext() const {
+std::string NL_Info::GetAB_Ext() const { return std::string(AbExtension()); }
+
+std::string_view NL_Info::AbExtension() const {
     if (_type != NResType::Bytes) return {};
     if (_path.find(".dll") != std::string::npos || _path.find(".pdb") != std::string::npos) return ".bytes";
     return {};

@@ -61,6 +61,14 @@ void EndOnTheManager(NL_Info* d) {
     if (NRes_LoadM::I) NRes_LoadM::I->LoadItemEnd(d);
 }
 
+// Asks for a record's memory ahead of its use. Thousands of queued records, and the file
+// system's work between two uses of one, leave it out of the near caches by the time the record
+// is taken from the pool or its load starts; the previous load's system calls hide the wait.
+void PrefetchRecord(const NL_Info* d) {
+    const auto* bytes = reinterpret_cast<const char*>(d);
+    for (std::size_t at = 0; at < sizeof(NL_Info); at += 64) __builtin_prefetch(bytes + at);
+}
+
 }  // namespace
 
 void NRes_LoadM::Load(const std::string& path, NResType resType, NResPathType pathType, const Callback& onEnd) {
@@ -100,7 +108,9 @@ void NRes_LoadM::ChangeScene() {
 
 void NRes_LoadM::AddLoadData(std::shared_ptr<NL_Info> d) {
     // One look-up: the record's mark is set first, and dropped again when the file is loading.
-    auto [mark, fresh] = _data_loading.Insert(d->MarkAsLoading());
+    const std::string_view own = d->MarkAsLoading();
+    d->_loadingHash = detail::FlatViewSet::Hash(own);
+    auto [mark, fresh] = _data_loading.Insert(own, d->_loadingHash);
     if (!fresh) {
         d->_loadingMark.clear();
         AddWaitData(mark, std::move(d));
@@ -138,6 +148,7 @@ void NRes_LoadM::Update() {
     while (!_data.empty() && _threadNum < _threadNum_Max) {
         auto d = std::move(_data.front());
         _data.pop_front();
+        if (!_data.empty()) PrefetchRecord(_data.front().get());
         Start(std::move(d));
     }
 }
@@ -153,7 +164,7 @@ void NRes_LoadM::LoadItemEnd(NL_Info* raw) {
     // Only the record that marked its file frees the mark and has waiters; a held-back request
     // is not marked.
     if (const std::string_view mark = raw->_loadingMark; !mark.empty()) {
-        _data_loading.Erase(mark);
+        _data_loading.Erase(mark, raw->_loadingHash);
         if (auto it = _dataWait.empty() ? _dataWait.end() : _dataWait.find(mark); it != _dataWait.end()) {
             auto waiters = std::move(it->second);
             _dataWait.erase(it);
@@ -209,6 +220,7 @@ std::shared_ptr<NL_Info> NRes_Load::GetInfo() {
     if (_infos.empty()) return std::make_shared<NL_Info>();
     auto info = std::move(_infos.front());
     _infos.pop_front();
+    if (!_infos.empty()) PrefetchRecord(_infos.front().get());
     return info;
 }
 

@@ -329,6 +329,21 @@ TEST_F(LoadManager, ConvenienceLoadsAnswerNothingAtOnceForWhatCannotLoad) {
     EXPECT_EQ(got.back(), "v");
 }
 
+// Each kind has a pool of its own, a kind outside the enumeration too, apart from every other.
+TEST(LoaderPools, EachKindHasAPoolOfItsOwn) {
+    QX::detail::KindTable<std::vector<int>> pools;
+    EXPECT_TRUE(pools.empty());
+    const auto outside = static_cast<NResType>(99), negative = static_cast<NResType>(-1);
+    const NResType kinds[] = {NResType::None, NResType::Text, NResType::BehaviorTree, outside, negative};
+    for (int i = 0; i < 5; ++i) pools[kinds[i]].push_back(i);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(pools[kinds[i]], std::vector<int>{i}) << i;
+    EXPECT_TRUE(pools[NResType::Bytes].empty());
+    for (int i = 0; i < 4; ++i) pools[kinds[i]].clear();
+    EXPECT_FALSE(pools.empty()) << "the pool of a kind outside the enumeration still holds one";
+    pools[negative].clear();
+    EXPECT_TRUE(pools.empty());
+}
+
 TEST_F(LoadManager, RecordsAndLoadersArePooled) {
     TestSupport::WriteFile(Streaming("p.bin"), "p");
     Calls calls;

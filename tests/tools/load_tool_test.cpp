@@ -13,7 +13,7 @@ using nlohmann::json;
 class LoadTool : public ::testing::Test {
 protected:
     LoadTool() {
-        Engine::Image icon{4, 3, std::vector<std::uint8_t>(4 * 3 * 4, 200)};
+        Engine::Image icon{4, 3, Engine::PixelBytes(4 * 3 * 4, 200)};
         auto png = Engine::EncodePng(icon);
         TestSupport::WriteFile(dir / "S/Images/icon.png", std::string(png.begin(), png.end()));
         // clang-format off

@@ -65,6 +65,22 @@ TEST(FlatViewSet, AnEqualKeyGetsTheStoredOneBack) {
     EXPECT_FALSE(set.Erase(first));
 }
 
+// A caller that keeps a key's hash from its Insert finds and removes the key with it, as the
+// text alone would.
+TEST(FlatViewSet, AKeptHashServesAsTheTextDoes) {
+    const auto paths = Paths(200);
+    FlatViewSet set;
+    std::vector<std::size_t> hashes;
+    for (const auto& p : paths) {
+        hashes.push_back(FlatViewSet::Hash(p));
+        EXPECT_TRUE(set.Insert(p, hashes.back()).second) << p;
+    }
+    for (size_t i = 0; i < paths.size(); ++i) EXPECT_FALSE(set.Insert(paths[i]).second) << paths[i];
+    for (size_t i = 0; i < paths.size(); i += 2) EXPECT_TRUE(set.Erase(paths[i], hashes[i])) << paths[i];
+    for (size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(set.Contains(paths[i]), i % 2 == 1) << paths[i];
+    EXPECT_EQ(set.size(), paths.size() / 2);
+}
+
 TEST(FlatViewSet, ClearEmptiesItAndItStaysUsable) {
     const auto paths = Paths(100);
     FlatViewSet set;

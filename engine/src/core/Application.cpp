@@ -1,5 +1,6 @@
 #include "engine/core/Application.h"
 
+#include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <stdexcept>
@@ -17,6 +18,10 @@ std::string CurrentFolder() {
 struct Settings {
     std::mutex mutex;  // guards value
     ApplicationSettings value = ApplicationSettings::Under(CurrentFolder());
+    // Copies of value.platform and value.isPlaying, written under the mutex with it, so that the
+    // checks asked on every load read them without taking the mutex.
+    std::atomic<RuntimePlatform> platform{RuntimePlatform::LinuxPlayer};
+    std::atomic<bool> isPlaying{true};
 };
 
 Settings& Current() {
@@ -45,6 +50,8 @@ void Application::Configure(const ApplicationSettings& settings) {
     auto& current = Current();
     std::lock_guard lock(current.mutex);
     current.value = settings;
+    current.platform.store(settings.platform, std::memory_order_relaxed);
+    current.isPlaying.store(settings.isPlaying, std::memory_order_relaxed);
 }
 
 ApplicationSettings Application::settings() {
@@ -60,11 +67,7 @@ std::string Application::persistentDataPath() { return settings().persistentData
 std::string Application::streamingAssetsPath() { return settings().streamingAssetsPath; }
 std::string Application::resourcesPath() { return settings().resourcesPath; }
 
-RuntimePlatform Application::platform() {
-    auto& current = Current();
-    std::lock_guard lock(current.mutex);
-    return current.value.platform;
-}
+RuntimePlatform Application::platform() { return Current().platform.load(std::memory_order_relaxed); }
 
 bool Application::isEditor() { return platform() == RuntimePlatform::WindowsEditor; }
 
@@ -73,10 +76,6 @@ bool Application::isWindows() {
     return p == RuntimePlatform::WindowsEditor || p == RuntimePlatform::WindowsPlayer;
 }
 
-bool Application::isPlaying() {
-    auto& current = Current();
-    std::lock_guard lock(current.mutex);
-    return current.value.isPlaying;
-}
+bool Application::isPlaying() { return Current().isPlaying.load(std::memory_order_relaxed); }
 
 }  // namespace Engine

@@ -95,8 +95,12 @@ private:
         _loadingMark.assign(_fullPath_sys);
         return _loadingMark;
     }
+    // The hash of the loading mark in that set, kept for the removal at the end of the load.
+    std::size_t _loadingHash = 0;
 
     void CheckEn();
+    // GetAB_Ext without a string of its own.
+    std::string_view AbExtension() const;
 
     std::string _loadingMark;
 };

@@ -25,6 +25,7 @@
 #include "resources/NL_Info.h"
 #include "resources/NL_Item.h"
 #include "resources/detail/ClassWide.h"
+#include "resources/detail/KindTable.h"
 #include "zutil/detail/FlatViewSet.h"
 #include "zutil/detail/StringHash.h"
 
@@ -94,7 +95,7 @@ inline Engine::Ref<NRes_LoadM> NRes_LoadM::I = detail::ClassWide<&NRes_LoadM::I>
 // The two pools of the loading road: idle loaders by kind and idle request records.
 class NRes_Load {
 public:
-    static std::map<NResType, std::deque<std::shared_ptr<NL_Item>>> _data;
+    static detail::KindTable<std::deque<std::shared_ptr<NL_Item>>> _data;
     static std::deque<std::shared_ptr<NL_Info>> _infos;
 
     // An idle loader of the kind, a new one, or none for a kind without a loader.
@@ -106,7 +107,7 @@ public:
 };
 
 // The class-wide fields' start values, each registering its reset (see ResetForTests.h).
-inline std::map<NResType, std::deque<std::shared_ptr<NL_Item>>> NRes_Load::_data =
+inline detail::KindTable<std::deque<std::shared_ptr<NL_Item>>> NRes_Load::_data =
     detail::ClassWide<&NRes_Load::_data>();
 inline std::deque<std::shared_ptr<NL_Info>> NRes_Load::_infos = detail::ClassWide<&NRes_Load::_infos>();
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -71,6 +72,27 @@ TEST(ImageCodec, BadBytesAreReportedNotDecoded) {
         EXPECT_FALSE(Engine::DecodeImage(cases[i], &error)) << "case " << i;
         EXPECT_FALSE(error.empty()) << "case " << i;
     }
+}
+
+// Pixel buffers leave only the bytes of a plain resize unset: growth keeps what was there, and
+// every way of growing with a value writes that value.
+TEST(ImageCodec, PixelBytesGrownWithAValueHoldIt) {
+    Engine::PixelBytes bytes = {1, 2, 3};
+    bytes.resize(1000);  // moves the kept bytes into a larger block
+    EXPECT_EQ(bytes[0], 1);
+    EXPECT_EQ(bytes[1], 2);
+    EXPECT_EQ(bytes[2], 3);
+    bytes.resize(3);
+    bytes.resize(2000, 7);
+    EXPECT_EQ(std::count(bytes.begin() + 3, bytes.end(), 7), 1997);
+    bytes.assign(3000, 9);
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 9), 3000);
+    bytes.insert(bytes.end(), 500, 4);
+    EXPECT_EQ(std::count(bytes.begin() + 3000, bytes.end(), 4), 500);
+    const Engine::PixelBytes filled(4000, 5);
+    EXPECT_EQ(std::count(filled.begin(), filled.end(), 5), 4000);
+    Engine::PixelBytes copy = filled;
+    EXPECT_EQ(copy, filled);
 }
 
 TEST(WavCodec, SixteenBitRoundTrip) {

@@ -8,13 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/detail/DefaultInitAllocator.h"
+
 namespace Engine {
+
+// The bytes of decoded pixels: resize leaves the bytes it adds unset (decoders write every one
+// of them straight after), so whoever grows it with resize must write every byte it added.
+using PixelBytes = std::vector<std::uint8_t, detail::DefaultInitAllocator<std::uint8_t>>;
 
 // RGBA8 pixels, rows from the top of the picture down.
 struct Image {
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> rgba;  // width * height * 4 bytes
+    PixelBytes rgba;  // width * height * 4 bytes
 };
 
 enum class ImageFormat { Unknown, Png, Jpeg };

@@ -24,9 +24,10 @@ class FlatViewSet {
 public:
     // Adds the key unless an equal one is there. Gives the stored view (the one added first) and
     // whether this call added it.
-    std::pair<std::string_view, bool> Insert(std::string_view key) {
+    std::pair<std::string_view, bool> Insert(std::string_view key) { return Insert(key, Hash(key)); }
+    // The same with the key's Hash worked out by the caller, who may keep it for the Erase.
+    std::pair<std::string_view, bool> Insert(std::string_view key, std::size_t hash) {
         if ((_size + 1) * 2 > _slots.size()) Grow();
-        const std::size_t hash = StringHash{}(key);
         for (std::size_t i = hash & Mask();; i = (i + 1) & Mask()) {
             Slot& s = _slots[i];
             if (!s.used) {
@@ -38,11 +39,13 @@ public:
         }
     }
 
-    bool Contains(std::string_view key) const { return Find(key) != kNone; }
+    bool Contains(std::string_view key) const { return Find(key, Hash(key)) != kNone; }
 
     // Removes the key equal to `key`; false when there is none.
-    bool Erase(std::string_view key) {
-        std::size_t hole = Find(key);
+    bool Erase(std::string_view key) { return Erase(key, Hash(key)); }
+    // The same with the key's Hash given.
+    bool Erase(std::string_view key, std::size_t hash) {
+        std::size_t hole = Find(key, hash);
         if (hole == kNone) return false;
         // Each later entry of the run moves into the hole when the hole lies between its home
         // slot and where it is, so that every entry stays reachable from its home.
@@ -63,6 +66,9 @@ public:
         _size = 0;
     }
     bool empty() const { return _size == 0; }
+
+    // The hash the set keeps for a key.
+    static std::size_t Hash(std::string_view key) { return StringHash{}(key); }
     std::size_t size() const { return _size; }
 
 private:
@@ -76,9 +82,8 @@ private:
 
     std::size_t Mask() const { return _slots.size() - 1; }
 
-    std::size_t Find(std::string_view key) const {
+    std::size_t Find(std::string_view key, std::size_t hash) const {
         if (_size == 0) return kNone;
-        const std::size_t hash = StringHash{}(key);
         for (std::size_t i = hash & Mask();; i = (i + 1) & Mask()) {
             const Slot& s = _slots[i];
             if (!s.used) return kNone;
