@@ -23,6 +23,9 @@ struct ServeOptions {
 
 void Serve(const ServeOptions& o) {
     httplib::Server server;
+    // Each response leaves at once: with Nagle's algorithm a small body waits on the client's
+    // delayed acknowledgement of the headers, some 40 ms a request.
+    server.set_tcp_nodelay(true);
     // Files below the folder only: the mount refuses paths that climb out of it.
     if (!server.set_mount_point("/", o.folder)) Fail("serve", "cannot serve " + o.folder);
     const int port = o.port > 0 ? (server.bind_to_port(o.host, o.port) ? o.port : -1) : server.bind_to_any_port(o.host);
