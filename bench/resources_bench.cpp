@@ -80,8 +80,9 @@ void CacheAnswers() {
 }
 
 // where: None looks in the persistent data folder first (one more file-system probe per file,
-// as the resolution rules ask); StreamingAssets goes straight to the packaged copy.
-void BytesLoads(QX::NResPathType where, const char* label) {
+// as the resolution rules ask); StreamingAssets goes straight to the packaged copy. goal is
+// printed after the ratio.
+void BytesLoads(QX::NResPathType where, const char* label, const char* goal) {
     constexpr int files = 2000;
     const std::string streaming = Engine::Application::streamingAssetsPath() + "/";
     std::vector<std::string> names;
@@ -109,8 +110,8 @@ void BytesLoads(QX::NResPathType where, const char* label) {
         });
     std::printf(
         "bytes loads (%s): %d files of 4 KiB, ours %.2f ms, ZFile::GetFileBytes loop %.2f ms, ratio ours/reference = "
-        "%.2f\n",
-        label, files, ours * 1e3, ref * 1e3, ours / ref);
+        "%.2f%s\n",
+        label, files, ours * 1e3, ref * 1e3, ours / ref, goal);
 }
 
 }  // namespace
@@ -122,7 +123,7 @@ int main() {
     Engine::Application::Configure(Engine::ApplicationSettings::Under(root.string()));
     QX::UseApplicationFolders();
     CacheAnswers();
-    BytesLoads(QX::NResPathType::None, "location not given");
-    BytesLoads(QX::NResPathType::StreamingAssets, "streaming assets asked for");
+    BytesLoads(QX::NResPathType::None, "location not given", " (goal <= 1.2)");
+    BytesLoads(QX::NResPathType::StreamingAssets, "streaming assets asked for", "");
     std::filesystem::remove_all(root);
 }
