@@ -373,6 +373,16 @@ void LimitFileSize(rlim_t bytes, bool ignoreSignal) {
     ::signal(SIGXFSZ, ignoreSignal ? SIG_IGN : SIG_DFL);
 }
 
+// Saves a store far larger than a child may write over file, in a child that the file-size
+// limit kills half way through the write; the child's wait status.
+int KilledSave(const fs::path& file) {
+    return InChild([&] {
+        LimitFileSize(1000, false);
+        OConfig::CreateByData("k:" + std::string(10000, 'v')).Save(file.string());
+        return 0;
+    });
+}
+
 }  // namespace
 
 TEST(OConfig, SaveRefusesAReadOnlyFileAndLeavesItAsItWas) {
@@ -465,11 +475,7 @@ TEST(OConfig, ALaterSaveRemovesWhatASaveKilledHalfWayLeftBehind) {
     TempDir dir;
     const fs::path file = dir / "big.cfg";
     WriteFile(file, "old:1");
-    const int status = InChild([&] {
-        LimitFileSize(1000, false);
-        OConfig::CreateByData("k:" + std::string(10000, 'v')).Save(file.string());
-        return 0;
-    });
+    const int status = KilledSave(file);
     ASSERT_TRUE(WIFSIGNALED(status));
     ASSERT_EQ(WTERMSIG(status), SIGXFSZ);
     EXPECT_EQ(ReadFile(file), "old:1");
@@ -497,11 +503,7 @@ TEST(OConfig, CleaningUpLeavesALockedTemporaryFileAndALinkPlantedUnderSuchANameA
     TempDir dir;
     const fs::path file = dir / "big.cfg";
     WriteFile(file, "old:1");
-    const int status = InChild([&] {
-        LimitFileSize(1000, false);
-        OConfig::CreateByData("k:" + std::string(10000, 'v')).Save(file.string());
-        return 0;
-    });
+    const int status = KilledSave(file);
     ASSERT_TRUE(WIFSIGNALED(status));
     std::string leftover;
     for (const std::string& name : NamesIn(dir.path()))

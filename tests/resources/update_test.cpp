@@ -142,6 +142,21 @@ protected:
                                     });
     }
 
+    // Runs the normal ("normal") or the in-play update of parts to its end; false when it does
+    // not end within the pump's time.
+    bool RunToEnd(const std::string& strategy, const Strings& parts) {
+        if (strategy == "normal") {
+            ended = false;
+            StartNormal(parts);
+            return PumpUntil([&] { return ended; });
+        }
+        NUpdate::VerParts.emplace();
+        NUpdateInPlay::Start();
+        const bool done = PumpUntil([&] { return log->Contains(Engine::LogLevel::Info, "====》动态更新完成。"); });
+        NUpdateInPlay::Dispose();
+        return done;
+    }
+
     void Main(const std::string& e) {
         if (std::this_thread::get_id() != mainThread) offMainThread = true;
         messages.push_back(e);
@@ -457,17 +472,7 @@ TEST_F(UpdateRun, AFolderThatCannotBeMadeIsNamedWithItsReason) {
             lines.push_back(line);
             if (lines.size() == 1) fs::remove(Persistent("download0"));
         });
-        ended = false;
-        if (strategy == "normal") {
-            StartNormal({"a"});
-            ASSERT_TRUE(PumpUntil([&] { return ended; })) << strategy;
-        } else {
-            NUpdate::VerParts.emplace();
-            NUpdateInPlay::Start();
-            ASSERT_TRUE(PumpUntil([&] { return log->Contains(Engine::LogLevel::Info, "====》动态更新完成。"); }))
-                << strategy;
-            NUpdateInPlay::Dispose();
-        }
+        ASSERT_TRUE(RunToEnd(strategy, {"a"})) << strategy;
         std::lock_guard lock(mutex);
         ASSERT_EQ(lines.size(), 1u) << strategy;
         EXPECT_NE(lines[0].find("cannot create folder '" + Persistent("download0/ab") + "': "), std::string::npos)
@@ -488,17 +493,7 @@ TEST_F(UpdateRun, FileNamesThatMeanSomethingInAUrlAreFetchedUnderTheirOwnNames) 
         for (const auto& name : names) files.push_back({"a b", name, strategy + " " + name});
         Prepare(Nginx().Url(), ver, Publish(ver, files));
         ASSERT_EQ(NUpdate::_data->_data.size(), names.size());
-        if (strategy == "normal") {
-            ended = false;
-            StartNormal({"a b"});
-            ASSERT_TRUE(PumpUntil([&] { return ended; })) << strategy;
-        } else {
-            NUpdate::VerParts.emplace();
-            NUpdateInPlay::Start();
-            ASSERT_TRUE(PumpUntil([&] { return log->Contains(Engine::LogLevel::Info, "====》动态更新完成。"); }))
-                << strategy;
-            NUpdateInPlay::Dispose();
-        }
+        ASSERT_TRUE(RunToEnd(strategy, {"a b"})) << strategy;
         // clang-format off
         for (const auto& f : files) EXPECT_EQ(TestSupport::ReadFile(Persistent(f.path)), f.body) << strategy << " " << f.path;
         // clang-format on
