@@ -1,9 +1,11 @@
 // The content update against the plainest tools that do the same job, in one run:
 //   (a) a normal update from nginx (tarvex update: list fetches, downloads, MD5 checks,
 //       install, end step) of 1 000 files of 16 KiB and of 20 000 files of 256 bytes, against
-//       two references fetching the same URLs one after another: a libcurl loop in this
-//       process on one reused easy handle writing each file to disk (the sequential floor;
-//       goal ours/loop 1.1 at most) and one curl process (ours must stay ahead: below 1);
+//       two references fetching the same URLs one after another: a libcurl loop on one reused
+//       easy handle writing each file to disk (the sequential floor, bench/libcurl_loop.cpp:
+//       a program of its own, started and timed from the shell as the tool is, so that both
+//       sides pay a process start; goal ours/loop 1.1 at most, and the ratio against the loop's
+//       own time is printed beside it) and one curl process (ours must stay ahead: below 1);
 //       and the share of the end step (from the first install message to the exit; goal a
 //       tenth of the whole at most);
 //   (b) GetUpdateDatas over remote and installed lists of 100 000 rows against splitting the
@@ -12,7 +14,6 @@
 //   (d) the peak resident memory of tarvex update against the length of its list: updates of
 //       10 000 and 100 000 small files, the growth per row (goal under 64 MiB at 100 000 rows).
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -89,72 +90,43 @@ ContentSet MakeSet(const fs::path& root, int files, size_t size) {
 
 // Runs a command through the shell with its standard output read line by line: the seconds
 // from the start to the first line that begins with prefix (or to the end when none does), and
-// to the end. Exit status or -1.
-int RunTimed(const std::string& command, const std::string& prefix, double& toPrefix, double& total) {
+// to the end; the last line through *lastLine. Exit status or -1.
+int RunTimed(const std::string& command, const std::string& prefix, double& toPrefix, double& total,
+             std::string* lastLine = nullptr) {
     const auto start = Clock::now();
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return -1;
     toPrefix = -1;
     char line[4096];
-    while (std::fgets(line, sizeof line, pipe))
+    while (std::fgets(line, sizeof line, pipe)) {
         if (toPrefix < 0 && std::string_view(line).starts_with(prefix)) toPrefix = Seconds(start);
+        if (lastLine) *lastLine = line;
+    }
     const int status = pclose(pipe);
     total = Seconds(start);
     if (toPrefix < 0) toPrefix = total;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The sequential floor: one easy handle, reused for every URL (so one connection), each body
-// written to its own file as it arrives, one file after another. Seconds, or -1 on a failure.
-size_t WriteToFd(char* data, size_t size, size_t count, void* user) {
-    const int fd = *static_cast<int*>(user);
-    const size_t n = size * count;
-    for (size_t done = 0; done < n;) {
-        const ssize_t written = ::write(fd, data + done, n - done);
-        if (written < 0) return CURL_WRITEFUNC_ERROR;
-        done += static_cast<size_t>(written);
-    }
-    return n;
-}
-
-double CurlLoop(const std::vector<std::string>& urls, const fs::path& folder) {
-    fs::remove_all(folder);
-    const auto start = Clock::now();
-    fs::create_directories(folder);
-    CURL* easy = curl_easy_init();
-    int fd = -1;
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WriteToFd);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &fd);
-    curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
-    bool ok = true;
-    for (size_t i = 0; i < urls.size() && ok; ++i) {
-        const std::string path = (folder / ("f" + std::to_string(i) + ".ab")).string();
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        curl_easy_setopt(easy, CURLOPT_URL, urls[i].c_str());
-        ok = fd >= 0 && curl_easy_perform(easy) == CURLE_OK;
-        if (fd >= 0) ::close(fd);
-    }
-    curl_easy_cleanup(easy);
-    return ok ? Seconds(start) : -1;
-}
-
-void NormalUpdate(const fs::path& work, int files, size_t size) {
+// Each figure is the best of `rounds` rounds, in which the three take turns.
+void NormalUpdate(const fs::path& work, int files, size_t size, int rounds) {
     fs::remove_all(work / "server");
     auto set = MakeSet(work / "server", files, size);
     TestSupport::NginxServer nginx(set.root);
     const std::string client = (work / "client").string();
 
-    std::string config;
-    std::vector<std::string> urls;
+    std::string config, urls;
     for (int i = 0; i < files; ++i) {
-        urls.push_back(nginx.Url("2.0.0/base/ab/f" + std::to_string(i) + ".ab"));
-        config += "url = \"" + urls.back() + "\"\noutput = \"" +
-                  (work / "curl" / ("f" + std::to_string(i) + ".ab")).string() + "\"\n";
+        const std::string url = nginx.Url("2.0.0/base/ab/f" + std::to_string(i) + ".ab");
+        urls += url + "\n";
+        config += "url = \"" + url + "\"\noutput = \"" + (work / "curl" / ("f" + std::to_string(i) + ".ab")).string() +
+                  "\"\n";
     }
     WriteFile(work / "curl.cfg", config);
+    WriteFile(work / "urls.txt", urls);
 
-    double ours = 1e100, curl = 1e100, loop = 1e100, endStep = 0;
-    for (int round = 0; round < 5; ++round) {
+    double ours = 1e100, curl = 1e100, loop = 1e100, loopItself = 1e100, endStep = 0;
+    for (int round = 0; round < rounds; ++round) {
         fs::remove_all(work / "client");
         fs::create_directories(work / "client/StreamingAssets");
         double toEnd = 0, total = 0;
@@ -173,17 +145,23 @@ void NormalUpdate(const fs::path& work, int files, size_t size) {
         Run("curl -s --create-dirs -K " + (work / "curl.cfg").string());
         curl = std::min(curl, Seconds(start));
 
-        const double once = CurlLoop(urls, work / "loop");
-        if (once < 0)
+        fs::remove_all(work / "loop");
+        std::string printed;
+        double unused = 0, once = 0;
+        if (RunTimed(std::string(LIBCURL_LOOP) + " " + (work / "urls.txt").string() + " " + (work / "loop").string(),
+                     "", unused, once, &printed) != 0) {
             std::printf("libcurl loop failed\n");
-        else
-            loop = std::min(loop, once);
+            continue;
+        }
+        loop = std::min(loop, once);
+        loopItself = std::min(loopItself, std::stod(printed));
     }
     std::printf(
         "normal update: %d files of %zu bytes, tarvex update %.0f ms (end step %.0f ms, %.2f of it), libcurl loop "
-        "%.0f ms, curl %.0f ms, ratio ours/loop time = %.2f (goal <= 1.1), ours/curl = %.2f (goal < 1; end step <= "
-        "0.10)\n",
-        files, size, ours * 1e3, endStep * 1e3, endStep / ours, loop * 1e3, curl * 1e3, ours / loop, ours / curl);
+        "program %.0f ms (its loop alone %.0f ms), curl %.0f ms, ratio ours/loop program time = %.2f (goal <= 1.1; "
+        "against its loop alone %.2f), ours/curl = %.2f (goal < 1; end step <= 0.10)\n",
+        files, size, ours * 1e3, endStep * 1e3, endStep / ours, loop * 1e3, loopItself * 1e3, curl * 1e3, ours / loop,
+        ours / loopItself, ours / curl);
 }
 
 void CompareLists(const fs::path& work) {
@@ -293,7 +271,6 @@ void MemoryByRows(const fs::path& work) {
 }  // namespace
 
 int main() {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
     const fs::path work = fs::temp_directory_path() / ("tarvex-update-bench-" + std::to_string(getpid()));
     // First, while this process is still small: the kernel counts the memory of the process that
     // starts a program into that program's peak, so a big bench process would hide the figure.
@@ -301,8 +278,8 @@ int main() {
     const bool normalOnly = getenv("TARVEX_BENCH_NORMAL_ONLY") != nullptr;
     if (!getenv("TARVEX_BENCH_QUICK") && !normalOnly) BigFile(work);
     if (!normalOnly) MemoryByRows(work);
-    NormalUpdate(work, 1000, 16 * 1024);
-    NormalUpdate(work, 20000, 256);
+    NormalUpdate(work, 1000, 16 * 1024, 9);  // a fifth of a second a run: more rounds, a steadier best
+    NormalUpdate(work, 20000, 256, 5);
     if (!normalOnly) CompareLists(work);
     fs::remove_all(work);
 }

@@ -94,9 +94,12 @@ std::string FetchList(const std::string& url, const fs::path& scratch) {
     return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
 }
 
-// Runs frames (the load manager's loads) until done holds; Ctrl-C ends the wait.
+// Runs frames (the load manager's loads) until done holds; Ctrl-C ends the wait. The loads
+// waited for read local files and take a few frames, so the frames come a fifth of a
+// millisecond apart: at a millisecond a frame, the wait was most of the time before the first
+// download.
 void FramesUntil(const bool& done) {
-    Engine::RunRealtime(1000, [&] { return done || StopRequested(); });
+    Engine::RunRealtime(5000, [&] { return done || StopRequested(); });
     if (StopRequested()) throw InterruptedError();
 }
 
