@@ -241,6 +241,10 @@ void BigFile(const fs::path& work) {
             &peak);
     std::printf("1 GiB update: status %d, %.1f s, peak resident %.1f MiB (goal < 64 MiB)\n", status, Seconds(start),
                 static_cast<double>(peak) / 1024.0);
+    // Gone at once, so the kernel drops their 2 GiB of unwritten pages instead of writing them
+    // out while the timed rows run.
+    fs::remove_all(server);
+    fs::remove_all(client);
 }
 
 void MemoryByRows(const fs::path& work) {
@@ -278,7 +282,7 @@ int main() {
     const bool normalOnly = getenv("TARVEX_BENCH_NORMAL_ONLY") != nullptr;
     if (!getenv("TARVEX_BENCH_QUICK") && !normalOnly) BigFile(work);
     if (!normalOnly) MemoryByRows(work);
-    NormalUpdate(work, 1000, 16 * 1024, 9);  // a fifth of a second a run: more rounds, a steadier best
+    NormalUpdate(work, 1000, 16 * 1024, 15);  // a fifth of a second a run: more rounds, a steadier best
     NormalUpdate(work, 20000, 256, 5);
     if (!normalOnly) CompareLists(work);
     fs::remove_all(work);
