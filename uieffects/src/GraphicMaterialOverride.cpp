@@ -36,27 +36,10 @@ void GraphicMaterialOverride::ModifyMaterial(Engine::Material& modifiedMaterial)
     // Whatever the components destroy keeps its memory until this scope ends.
     Engine::detail::CallScope scope;
     // A rebuild run from inside this one walks a list of its own.
-    std::vector<Applied> nested;
-    std::vector<Applied>* applied = &_applied;
-    if (_applying) {
-        GatherApplied(nested);
-        applied = &nested;
-    } else if (_appliedVersion != Engine::StructureVersion()) {
-        GatherApplied(_applied);
-        _appliedVersion = Engine::StructureVersion();
-    }
-    struct Applying {
-        bool& running;
-        const bool outer;
-        ~Applying() {
-            if (outer) running = false;
-        }
-    } applying{_applying, !_applying};
-    _applying = true;
-    const uint64_t version = Engine::StructureVersion();
-    for (const Applied& a : *applied) {
+    const auto applied = _applied.Begin([this](std::vector<Applied>& out) { GatherApplied(out); });
+    for (const Applied& a : applied) {
         // Only a change of structure can have destroyed a component since the walk began.
-        if (Engine::StructureVersion() != version && (!a.object || a.object->IsDestroyed())) continue;
+        if (applied.StructureMoved() && (!a.object || a.object->IsDestroyed())) continue;
         const bool applies = a.own ? a.own->Applies() : a.modifier->enabled() && !a.modifier->PropertyName().empty();
         if (applies) a.modifier->ApplyModifiedProperty(modifiedMaterial);
     }

@@ -166,27 +166,10 @@ void Graphic::Rebuild() {
     }
     // A rebuild run from inside the chain (a modifier rebuilding its own graphic) walks a list
     // of its own, leaving the outer walk's list as it is.
-    std::vector<ChainLink> nested;
-    std::vector<ChainLink>* links = &_chain;
-    if (_chainRunning) {
-        GatherChain(nested);
-        links = &nested;
-    } else if (_chainVersion != StructureVersion()) {
-        GatherChain(_chain);
-        _chainVersion = StructureVersion();
-    }
-    struct Walking {
-        bool& running;
-        const bool outer;
-        ~Walking() {
-            if (outer) running = false;
-        }
-    } walking{_chainRunning, !_chainRunning};
-    _chainRunning = true;
-    const uint64_t version = StructureVersion();
-    for (const ChainLink& link : *links) {
+    const auto links = _chain.Begin([this](std::vector<ChainLink>& out) { GatherChain(out); });
+    for (const ChainLink& link : links) {
         // Only a change of structure can have destroyed a modifier since the walk began.
-        if (StructureVersion() != version && link.component->IsDestroyed()) continue;
+        if (links.StructureMoved() && link.component->IsDestroyed()) continue;
         if (link.behaviour && !link.behaviour->enabled()) continue;
         held = link.modifier->GetModifiedMaterial(*current);
         current = &held;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "EngineTest.h"
 
@@ -118,6 +119,47 @@ TEST_F(StructureVersionCallbacks, NeverGoesBackAcrossAnEngineReset) {
     Engine::ResetForTests();
     EXPECT_GE(StructureVersion(), before);
     EXPECT_NE(StructureVersion(), 0u);
+}
+
+// The list walked by a rebuild: gathered once while the version stands, again after it moves;
+// a walk begun inside a walk gets a list of its own, and the outer walk keeps going over its
+// list as it was.
+TEST_F(StructureVersionCallbacks, ACachedListIsGatheredOncePerVersionAndANestedWalkHasItsOwn) {
+    Engine::StructureCachedList<int> list;
+    int gathered = 0, next = 0;
+    auto gather = [&](std::vector<int>& out) {
+        ++gathered;
+        out.assign({next, next + 1});
+    };
+    auto walked = [](const auto& walk) { return std::vector<int>(walk.begin(), walk.end()); };
+
+    EXPECT_EQ(walked(list.Begin(gather)), (std::vector<int>{0, 1}));
+    EXPECT_EQ(walked(list.Begin(gather)), (std::vector<int>{0, 1}));
+    EXPECT_EQ(gathered, 1);
+
+    auto go = GameObject::Create("changes");
+    go->AddComponent<Plain>();  // moves the version
+    next = 10;
+    {
+        const auto outer = list.Begin(gather);
+        EXPECT_EQ(gathered, 2);
+        EXPECT_FALSE(outer.StructureMoved());
+        next = 20;
+        std::vector<int> seen;
+        for (int item : outer) {
+            seen.push_back(item);
+            const auto inner = list.Begin(gather);  // as a modifier rebuilding its own graphic
+            EXPECT_EQ(walked(inner), (std::vector<int>{20, 21}));
+        }
+        EXPECT_EQ(seen, (std::vector<int>{10, 11}));
+        EXPECT_EQ(gathered, 4);
+        go->SetActive(false);
+        EXPECT_TRUE(outer.StructureMoved());
+    }
+    // The outer walk has ended: the next one takes the kept list again, gathered afresh as the
+    // version moved.
+    EXPECT_EQ(walked(list.Begin(gather)), (std::vector<int>{20, 21}));
+    EXPECT_EQ(gathered, 5);
 }
 
 }  // namespace

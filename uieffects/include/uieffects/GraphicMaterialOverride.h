@@ -82,9 +82,7 @@ private:
     std::vector<Engine::Ref<IMaterialPropertyModifier>> _modifiers;
     // clang-format off
     const ModifierSequence* _walk = nullptr;  // the walk in progress, if any
-    std::vector<Applied> _applied;            // GatherApplied's answer at _appliedVersion
-    uint64_t _appliedVersion = 0;             // 0: never gathered
-    bool _applying = false;                   // a rebuild is walking _applied
+    Engine::StructureCachedList<Applied> _applied;  // GatherApplied's answer
     Engine::StructureCached<Engine::UI::Graphic*> _graphic;  // the graphic on this object
 };
 // clang-format on

@@ -21,6 +21,7 @@
 // Main thread only, like the scene it describes.
 
 #include <cstdint>
+#include <vector>
 
 namespace Engine {
 
@@ -53,6 +54,64 @@ public:
 private:
     T _value{};
     uint64_t _version = 0;
+};
+
+// A list that follows from the structure (the modifiers a rebuild applies), kept as
+// StructureCached keeps one answer, for walks that may begin again inside themselves. Begin
+// (gather) starts a walk of the kept list, filling it again through gather(std::vector<Item>&)
+// when the version has moved. A walk begun while another is going (a rebuild run from inside
+// the walk) gathers a list of its own and leaves the outer walk's list as it is.
+template <class Item>
+class StructureCachedList {
+public:
+    class Walk {
+    public:
+        Walk(const Walk&) = delete;
+        Walk& operator=(const Walk&) = delete;
+        ~Walk() {
+            if (_outer) _owner._walking = false;
+        }
+
+        typename std::vector<Item>::const_iterator begin() const { return _items->begin(); }
+        typename std::vector<Item>::const_iterator end() const { return _items->end(); }
+        // Whether the structure has moved since the walk began: only then can an object that
+        // an item points to have been destroyed.
+        bool StructureMoved() const noexcept { return StructureVersion() != _version; }
+
+    private:
+        friend class StructureCachedList;
+        template <class Gather>
+        Walk(StructureCachedList& owner, Gather& gather) : _owner(owner), _outer(!owner._walking) {
+            if (!_outer) {
+                gather(_nested);
+                _items = &_nested;
+            } else {
+                if (owner._version != StructureVersion()) {
+                    gather(owner._items);
+                    owner._version = StructureVersion();
+                }
+                _items = &owner._items;
+                owner._walking = true;
+            }
+            _version = StructureVersion();
+        }
+
+        StructureCachedList& _owner;
+        const bool _outer;  // this walk holds the kept list
+        std::vector<Item> _nested;
+        const std::vector<Item>* _items = nullptr;
+        uint64_t _version = 0;
+    };
+
+    template <class Gather>
+    Walk Begin(Gather&& gather) {
+        return Walk(*this, gather);
+    }
+
+private:
+    std::vector<Item> _items;
+    uint64_t _version = 0;  // 0: never gathered
+    bool _walking = false;  // a walk holds _items
 };
 
 }  // namespace Engine

@@ -119,9 +119,7 @@ private:
     bool _rebuilt = false;        // _rendering holds a chain result
     bool _materialDirty = false;  // marked; queued for the next rebuild phase
     uint32_t _queued = 0;         // entries of this graphic in the rebuild queue
-    std::vector<ChainLink> _chain;  // GatherChain's answer at _chainVersion
-    uint64_t _chainVersion = 0;     // 0: never gathered
-    bool _chainRunning = false;     // a rebuild is walking _chain
+    StructureCachedList<ChainLink> _chain;  // GatherChain's answer
     mutable StructureCached<int> _stencilDepth;
     // clang-format on
 };
